@@ -1,6 +1,7 @@
 #include "NumberCanonicalizer.h"
 
 #include "CountryFormat.h"
+#include "CurrentLocation.h"
 
 #include <algorithm>
 
@@ -334,6 +335,22 @@ QString canonicalNumber(const QString &number, const CanonicalDefaults &defaults
 
     cutLocalNumber(local, format);
     return canonicalText(country, areaCode, local);
+}
+
+} // namespace Dialing
+
+namespace Dialing {
+
+QString stringToCanonical(const QString &number)
+{
+    return canonicalNumber(number, {defaultCountryCode(), defaultAreaCode()});
+}
+
+QString stringToCanonicalEx(const QString &number, const QString &countryCode, const QString &areaCode)
+{
+    if (defaultsAreBlank(countryCode, areaCode))
+        return stringToCanonical(number);
+    return canonicalNumber(number, checkedDefaults(countryCode, areaCode));
 }
 
 } // namespace Dialing

@@ -41,3 +41,16 @@ CanonicalDefaults checkedDefaults(const QString &countryCode, const QString &are
 bool defaultsAreBlank(const QString &countryCode, const QString &areaCode);
 
 } // namespace Dialing
+
+namespace Dialing {
+
+// canonicalNumber() with the current dialing location's country and area
+// code as defaults. Never fails.
+QString stringToCanonical(const QString &number);
+
+// canonicalNumber() with the given defaults, checked by checkedDefaults();
+// with both blank, the current location's, as stringToCanonical(). Throws
+// CanonicalError.
+QString stringToCanonicalEx(const QString &number, const QString &countryCode, const QString &areaCode);
+
+} // namespace Dialing

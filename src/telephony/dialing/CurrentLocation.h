@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace Dialing {
+
+// The current dialing location of the machine hive, read at every call so
+// a change made elsewhere applies at once. None of these fail: a missing
+// key, a missing value or a value of another type gives the default. A
+// string value is taken as it stands, a DWORD as its decimal text.
+
+// Locations\CurrentID, or 0.
+quint32 currentLocationId();
+
+QString defaultAreaCode();        // AreaCode, "800" by default
+QString outsideAccess();          // OutsideAccess, "" by default
+QString longDistanceAccess();     // LongDistanceAccess, "" by default
+QString disableCallWaiting();     // DisableCallWaiting, "" by default
+
+// The calling code of the current location's country (Country List\<Country>
+// \CountryCode), "1" when either cannot be read.
+QString defaultCountryCode();
+
+} // namespace Dialing
