@@ -1,0 +1,370 @@
+#pragma once
+
+#include <QtGlobal>
+
+// The enumerations and bit sets of the telephony interfaces. The numbers are
+// part of the contract: the client stores some of them, shows others and
+// passes them through scripts, so they keep the values telephony software
+// has always used for them.
+
+// The state of a call.
+enum CALL_STATE : qint32 {
+    CS_IDLE = 0,
+    CS_INPROGRESS = 1,
+    CS_CONNECTED = 2,
+    CS_DISCONNECTED = 3,
+    CS_OFFERING = 4,
+    CS_HOLD = 5,
+    CS_QUEUED = 6,
+};
+
+// Why a call changed state (ITCallStateEvent::get_Cause).
+enum CALL_STATE_EVENT_CAUSE : qint32 {
+    CEC_NONE = 0,
+    CEC_DISCONNECT_NORMAL = 1,
+    CEC_DISCONNECT_BUSY = 2,
+    CEC_DISCONNECT_BADADDRESS = 3,
+    CEC_DISCONNECT_NOANSWER = 4,
+    CEC_DISCONNECT_CANCELLED = 5,
+    CEC_DISCONNECT_REJECTED = 6,
+    CEC_DISCONNECT_FAILED = 7,
+    CEC_DISCONNECT_BLOCKED = 8,
+};
+
+// The privilege with which a new call was reported to the application.
+enum CALL_NOTIFICATION_EVENT : qint32 {
+    CNE_OWNER = 0,
+    CNE_MONITOR = 1,
+};
+
+enum CALL_PRIVILEGE : qint32 {
+    CP_OWNER = 0,
+    CP_MONITOR = 1,
+};
+
+// Numeric capabilities of an address (ITAddressCapabilities::get_AddressCapability).
+enum ADDRESS_CAPABILITY : qint32 {
+    AC_ADDRESSTYPES = 0,
+    AC_BEARERMODES = 1,
+    AC_MAXACTIVECALLS = 2,
+    AC_MAXONHOLDCALLS = 3,
+    AC_MAXONHOLDPENDINGCALLS = 4,
+    AC_MAXNUMCONFERENCE = 5,
+    AC_MAXNUMTRANSCONF = 6,
+    AC_MONITORDIGITSUPPORT = 7,
+    AC_GENERATEDIGITSUPPORT = 8,
+    AC_GENERATETONEMODES = 9,
+    AC_GENERATETONEMAXNUMFREQ = 10,
+    AC_MONITORTONEMAXNUMFREQ = 11,
+    AC_MONITORTONEMAXNUMENTRIES = 12,
+    AC_DEVCAPFLAGS = 13,
+    AC_ANSWERMODES = 14,
+    AC_LINEFEATURES = 15,
+    AC_SETTABLEDEVSTATUS = 16,
+    AC_PARKSUPPORT = 17,
+    AC_CALLERIDSUPPORT = 18,
+    AC_CALLEDIDSUPPORT = 19,
+    AC_CONNECTEDIDSUPPORT = 20,
+    AC_REDIRECTIONIDSUPPORT = 21,
+    AC_REDIRECTINGIDSUPPORT = 22,
+    AC_ADDRESSCAPFLAGS = 23,
+    AC_CALLFEATURES1 = 24,
+    AC_CALLFEATURES2 = 25,
+    AC_REMOVEFROMCONFCAPS = 26,
+    AC_REMOVEFROMCONFSTATE = 27,
+    AC_TRANSFERMODES = 28,
+    AC_ADDRESSFEATURES = 29,
+    AC_PREDICTIVEAUTOTRANSFERSTATES = 30,
+    AC_MAXCALLDATASIZE = 31,
+    AC_LINEID = 32,
+    AC_ADDRESSID = 33,
+    AC_FORWARDMODES = 34,
+    AC_MAXFORWARDENTRIES = 35,
+    AC_MAXSPECIFICENTRIES = 36,
+    AC_MINFWDNUMRINGS = 37,
+    AC_MAXFWDNUMRINGS = 38,
+    AC_MAXCALLCOMPLETIONS = 39,
+    AC_CALLCOMPLETIONCONDITIONS = 40,
+    AC_CALLCOMPLETIONMODES = 41,
+    AC_PERMANENTDEVICEID = 42,
+};
+
+// Text capabilities of an address (ITAddressCapabilities::get_AddressCapabilityString).
+enum ADDRESS_CAPABILITY_STRING : qint32 {
+    ACS_PROTOCOL = 0,
+    ACS_ADDRESSDEVICESPECIFIC = 1,
+    ACS_LINEDEVICESPECIFIC = 2,
+    ACS_PROVIDERSPECIFIC = 3,
+    ACS_SWITCHSPECIFIC = 4,
+    ACS_PERMANENTDEVICEGUID = 5,
+};
+
+// The text items of a call (ITCallInfo::get_CallInfoString).
+enum CALLINFO_STRING : qint32 {
+    CIS_CALLERIDNAME = 0,
+    CIS_CALLERIDNUMBER = 1,
+    CIS_CALLEDIDNAME = 2,
+    CIS_CALLEDIDNUMBER = 3,
+    CIS_CONNECTEDIDNAME = 4,
+    CIS_CONNECTEDIDNUMBER = 5,
+    CIS_REDIRECTIONIDNAME = 6,
+    CIS_REDIRECTIONIDNUMBER = 7,
+    CIS_REDIRECTINGIDNAME = 8,
+    CIS_REDIRECTINGIDNUMBER = 9,
+    CIS_CALLEDPARTYFRIENDLYNAME = 10,
+    CIS_COMMENT = 11,
+    CIS_DISPLAYABLEADDRESS = 12,
+    CIS_CALLINGPARTYID = 13,
+};
+inline constexpr int CallInfoStringCount = 14;
+
+// The numeric items of a call (ITCallInfo::get_CallInfoLong).
+enum CALLINFO_LONG : qint32 {
+    CIL_MEDIATYPESAVAILABLE = 0,
+    CIL_BEARERMODE = 1,
+    CIL_CALLERIDADDRESSTYPE = 2,
+    CIL_CALLEDIDADDRESSTYPE = 3,
+    CIL_CONNECTEDIDADDRESSTYPE = 4,
+    CIL_REDIRECTIONIDADDRESSTYPE = 5,
+    CIL_REDIRECTINGIDADDRESSTYPE = 6,
+    CIL_ORIGIN = 7,
+    CIL_REASON = 8,
+    CIL_APPSPECIFIC = 9,
+    CIL_CALLPARAMSFLAGS = 10,
+    CIL_CALLTREATMENT = 11,
+    CIL_MINRATE = 12,
+    CIL_MAXRATE = 13,
+    CIL_COUNTRYCODE = 14,
+    CIL_CALLID = 15,
+    CIL_RELATEDCALLID = 16,
+    CIL_COMPLETIONID = 17,
+    CIL_NUMBEROFOWNERS = 18,
+    CIL_NUMBEROFMONITORS = 19,
+    CIL_TRUNK = 20,
+    CIL_RATE = 21,
+    CIL_GENERATEDIGITDURATION = 22,
+    CIL_MONITORDIGITMODES = 23,
+    CIL_MONITORMEDIAMODES = 24,
+};
+
+// The byte buffers of a call (ITCallInfo::get_CallInfoBuffer).
+enum CALLINFO_BUFFER : qint32 {
+    CIB_USERUSERINFO = 0,
+    CIB_DEVSPECIFICBUFFER = 1,
+    CIB_CALLDATABUFFER = 2,
+    CIB_CHARGINGINFOBUFFER = 3,
+    CIB_HIGHLEVELCOMPATIBILITYBUFFER = 4,
+    CIB_LOWLEVELCOMPATIBILITYBUFFER = 5,
+};
+inline constexpr int CallInfoBufferCount = 6;
+
+// CIL_ORIGIN bits.
+inline constexpr quint32 LINECALLORIGIN_OUTBOUND = 0x1;
+inline constexpr quint32 LINECALLORIGIN_INTERNAL = 0x2;
+inline constexpr quint32 LINECALLORIGIN_EXTERNAL = 0x4;
+inline constexpr quint32 LINECALLORIGIN_UNKNOWN = 0x10;
+inline constexpr quint32 LINECALLORIGIN_UNAVAIL = 0x20;
+inline constexpr quint32 LINECALLORIGIN_CONFERENCE = 0x40;
+inline constexpr quint32 LINECALLORIGIN_INBOUND = 0x80;
+
+// AC_CALLFEATURES1 bits: what may be done to calls on an address.
+inline constexpr quint32 LINECALLFEATURE_ACCEPT = 0x1;
+inline constexpr quint32 LINECALLFEATURE_ADDTOCONF = 0x2;
+inline constexpr quint32 LINECALLFEATURE_ANSWER = 0x4;
+inline constexpr quint32 LINECALLFEATURE_BLINDTRANSFER = 0x8;
+inline constexpr quint32 LINECALLFEATURE_COMPLETECALL = 0x10;
+inline constexpr quint32 LINECALLFEATURE_COMPLETETRANSF = 0x20;
+inline constexpr quint32 LINECALLFEATURE_DIAL = 0x40;
+inline constexpr quint32 LINECALLFEATURE_DROP = 0x80;
+inline constexpr quint32 LINECALLFEATURE_GATHERDIGITS = 0x100;
+inline constexpr quint32 LINECALLFEATURE_GENERATEDIGITS = 0x200;
+inline constexpr quint32 LINECALLFEATURE_GENERATETONE = 0x400;
+inline constexpr quint32 LINECALLFEATURE_HOLD = 0x800;
+inline constexpr quint32 LINECALLFEATURE_MONITORDIGITS = 0x1000;
+inline constexpr quint32 LINECALLFEATURE_MONITORMEDIA = 0x2000;
+inline constexpr quint32 LINECALLFEATURE_MONITORTONES = 0x4000;
+inline constexpr quint32 LINECALLFEATURE_PARK = 0x8000;
+inline constexpr quint32 LINECALLFEATURE_PREPAREADDCONF = 0x10000;
+inline constexpr quint32 LINECALLFEATURE_REDIRECT = 0x20000;
+inline constexpr quint32 LINECALLFEATURE_REMOVEFROMCONF = 0x40000;
+inline constexpr quint32 LINECALLFEATURE_SECURECALL = 0x80000;
+inline constexpr quint32 LINECALLFEATURE_SENDUSERUSER = 0x100000;
+inline constexpr quint32 LINECALLFEATURE_SETCALLPARAMS = 0x200000;
+inline constexpr quint32 LINECALLFEATURE_SETMEDIACONTROL = 0x400000;
+inline constexpr quint32 LINECALLFEATURE_SETTERMINAL = 0x800000;
+inline constexpr quint32 LINECALLFEATURE_SETUPCONF = 0x1000000;
+inline constexpr quint32 LINECALLFEATURE_SETUPTRANSFER = 0x2000000;
+inline constexpr quint32 LINECALLFEATURE_SWAPHOLD = 0x4000000;
+inline constexpr quint32 LINECALLFEATURE_UNHOLD = 0x8000000;
+
+// AC_ADDRESSFEATURES bits: what may be done on an address itself.
+inline constexpr quint32 LINEADDRFEATURE_FORWARD = 0x1;
+inline constexpr quint32 LINEADDRFEATURE_MAKECALL = 0x2;
+inline constexpr quint32 LINEADDRFEATURE_PICKUP = 0x4;
+inline constexpr quint32 LINEADDRFEATURE_SETMEDIACONTROL = 0x8;
+inline constexpr quint32 LINEADDRFEATURE_SETTERMINAL = 0x10;
+inline constexpr quint32 LINEADDRFEATURE_SETUPCONF = 0x20;
+inline constexpr quint32 LINEADDRFEATURE_UNCOMPLETECALL = 0x40;
+inline constexpr quint32 LINEADDRFEATURE_UNPARK = 0x80;
+
+// Digit modes (AC_GENERATEDIGITSUPPORT, AC_MONITORDIGITSUPPORT bits and
+// the mode argument of GenerateDigits/DetectDigits).
+inline constexpr qint32 LINEDIGITMODE_PULSE = 0x1;
+inline constexpr qint32 LINEDIGITMODE_DTMF = 0x2;
+inline constexpr qint32 LINEDIGITMODE_DTMFEND = 0x4;
+
+// How a digit generation ended (ITDigitGenerationEvent::get_GenerationTermination).
+inline constexpr qint32 LINEGENERATETERM_DONE = 0x1;
+inline constexpr qint32 LINEGENERATETERM_CANCEL = 0x2;
+
+// Options of ITAddressTranslation::TranslateAddress.
+inline constexpr qint32 LINETRANSLATEOPTION_CARDOVERRIDE = 0x1;
+inline constexpr qint32 LINETRANSLATEOPTION_CANCELCALLWAITING = 0x2;
+inline constexpr qint32 LINETRANSLATEOPTION_FORCELOCAL = 0x4;
+inline constexpr qint32 LINETRANSLATEOPTION_FORCELD = 0x8;
+
+// ITAddressTranslationInfo::get_TranslationResults bits.
+inline constexpr qint32 LINETRANSLATERESULT_CANONICAL = 0x1;
+inline constexpr qint32 LINETRANSLATERESULT_INTERNATIONAL = 0x2;
+inline constexpr qint32 LINETRANSLATERESULT_LONGDISTANCE = 0x4;
+inline constexpr qint32 LINETRANSLATERESULT_LOCAL = 0x8;
+inline constexpr qint32 LINETRANSLATERESULT_NOTRANSLATION = 0x800;
+
+// Media types.
+inline constexpr qint32 TAPIMEDIATYPE_AUDIO = 0x8;
+inline constexpr qint32 TAPIMEDIATYPE_DATAMODEM = 0x10;
+inline constexpr qint32 TAPIMEDIATYPE_G3FAX = 0x20;
+inline constexpr qint32 TAPIMEDIATYPE_VIDEO = 0x8000;
+
+// Address types of CreateCall.
+inline constexpr qint32 LINEADDRESSTYPE_PHONENUMBER = 0x1;
+inline constexpr qint32 LINEADDRESSTYPE_SDP = 0x2;
+inline constexpr qint32 LINEADDRESSTYPE_EMAILNAME = 0x4;
+inline constexpr qint32 LINEADDRESSTYPE_DOMAINNAME = 0x8;
+inline constexpr qint32 LINEADDRESSTYPE_IPADDRESS = 0x10;
+
+// The kinds of events (ITTAPIEventNotification::Event, ITTAPI::put_EventFilter bits).
+enum TAPI_EVENT : qint32 {
+    TE_TAPIOBJECT = 0x1,
+    TE_ADDRESS = 0x2,
+    TE_CALLNOTIFICATION = 0x4,
+    TE_CALLSTATE = 0x8,
+    TE_CALLMEDIA = 0x10,
+    TE_CALLHUB = 0x20,
+    TE_CALLINFOCHANGE = 0x40,
+    TE_PRIVATE = 0x80,
+    TE_REQUEST = 0x100,
+    TE_AGENT = 0x200,
+    TE_AGENTSESSION = 0x400,
+    TE_QOSEVENT = 0x800,
+    TE_AGENTHANDLER = 0x1000,
+    TE_ACDGROUP = 0x2000,
+    TE_QUEUE = 0x4000,
+    TE_DIGITEVENT = 0x8000,
+    TE_GENERATEEVENT = 0x10000,
+    TE_ASRTERMINAL = 0x20000,
+    TE_TTSTERMINAL = 0x40000,
+    TE_FILETERMINAL = 0x80000,
+    TE_TONETERMINAL = 0x100000,
+    TE_PHONEEVENT = 0x200000,
+    TE_TONEEVENT = 0x400000,
+    TE_GATHERDIGITS = 0x800000,
+    TE_ADDRESSDEVSPECIFIC = 0x1000000,
+    TE_PHONEDEVSPECIFIC = 0x2000000,
+};
+
+// ITTAPIObjectEvent::get_Event.
+enum TAPIOBJECT_EVENT : qint32 {
+    TE_ADDRESSCREATE = 0,
+    TE_ADDRESSREMOVE = 1,
+    TE_REINIT = 2,
+    TE_TRANSLATECHANGE = 3,
+    TE_ADDRESSCLOSE = 4,
+    TE_PHONECREATE = 5,
+    TE_PHONEREMOVE = 6,
+};
+
+// ITAddressEvent::get_Event.
+enum ADDRESS_EVENT : qint32 {
+    AE_STATE = 0,
+    AE_CAPSCHANGE = 1,
+    AE_RINGING = 2,
+    AE_CONFIGCHANGE = 3,
+    AE_FORWARD = 4,
+    AE_NEWTERMINAL = 5,
+    AE_REMOVETERMINAL = 6,
+    AE_MSGWAITON = 7,
+    AE_MSGWAITOFF = 8,
+};
+
+enum ADDRESS_STATE : qint32 {
+    AS_INSERVICE = 0,
+    AS_OUTOFSERVICE = 1,
+};
+
+// ITCallHubEvent::get_Event.
+enum CALLHUB_EVENT : qint32 {
+    CHE_CALLJOIN = 0,
+    CHE_CALLLEAVE = 1,
+    CHE_CALLHUBNEW = 2,
+    CHE_CALLHUBIDLE = 3,
+};
+
+enum CALLHUB_STATE : qint32 {
+    CHS_ACTIVE = 0,
+    CHS_IDLE = 1,
+};
+
+// ITCallInfoChangeEvent::get_Cause.
+enum CALLINFOCHANGE_CAUSE : qint32 {
+    CIC_OTHER = 0,
+    CIC_DEVSPECIFIC = 1,
+    CIC_BEARERMODE = 2,
+    CIC_RATE = 3,
+    CIC_APPSPECIFIC = 4,
+    CIC_CALLID = 5,
+    CIC_RELATEDCALLID = 6,
+    CIC_ORIGIN = 7,
+    CIC_REASON = 8,
+    CIC_COMPLETIONID = 9,
+    CIC_NUMOWNERINCR = 10,
+    CIC_NUMOWNERDECR = 11,
+    CIC_NUMMONITORS = 12,
+    CIC_TRUNK = 13,
+    CIC_CALLERID = 14,
+    CIC_CALLEDID = 15,
+    CIC_CONNECTEDID = 16,
+    CIC_REDIRECTIONID = 17,
+    CIC_REDIRECTINGID = 18,
+    CIC_USERUSERINFO = 19,
+    CIC_HIGHLEVELCOMP = 20,
+    CIC_LOWLEVELCOMP = 21,
+    CIC_CHARGINGINFO = 22,
+    CIC_TREATMENT = 23,
+    CIC_CALLDATA = 24,
+    CIC_PRIVILEGE = 25,
+    CIC_MEDIATYPE = 26,
+};
+
+// ITCallMediaEvent::get_Event.
+enum CALL_MEDIA_EVENT : qint32 {
+    CME_NEW_STREAM = 0,
+    CME_STREAM_FAIL = 1,
+    CME_TERMINAL_FAIL = 2,
+    CME_STREAM_NOT_USED = 3,
+    CME_STREAM_ACTIVE = 4,
+    CME_STREAM_INACTIVE = 5,
+};
+
+// ITBasicCallControl::Finish.
+enum FINISH_MODE : qint32 {
+    FM_ASTRANSFER = 0,
+    FM_ASCONFERENCE = 1,
+};
+
+// ITBasicCallControl::Disconnect.
+enum DISCONNECT_CODE : qint32 {
+    DC_NORMAL = 0,
+    DC_NOANSWER = 1,
+    DC_REJECTED = 2,
+};
