@@ -9,6 +9,7 @@ packages=(
     libgl-dev
     libxcb1-dev libxcb-xtest0-dev libxcb-keysyms1-dev libxcb-ewmh-dev libxcb-icccm4-dev
     libbenchmark-dev libphonenumber-dev
+    libsqlite3-dev
     xvfb xauth dbus x11-utils
 )
 
