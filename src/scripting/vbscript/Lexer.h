@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Variant.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace VBScript {
+
+enum class Kw : uint8_t {
+    None,
+    And, ByRef, ByVal, Call, Case, Class, Const, Default, Dim, Do, Each, Else, ElseIf, Empty,
+    End, Eqv, Erase, Error, Exit, Explicit, False, For, Function, Get, GoTo, If, Imp, In, Is,
+    Let, Loop, Me, Mod, New, Next, Not, Nothing, Null, On, Option, Or, Preserve, Private,
+    Property, Public, ReDim, Resume, Select, Set, Step, Stop, Sub, Then, To, True, Until,
+    Wend, While, With, Xor,
+};
+
+struct Token {
+    enum Kind : uint8_t { End, Newline, Identifier, Keyword, Number, String, Date, Punct };
+    Kind kind = End;
+    Kw keyword = Kw::None;
+    // Punctuation: one of ( ) , . = < > + - * / \ ^ & :
+    // and 'N' for <>, 'L' for <=, 'G' for >=.
+    char punct = 0;
+    bool spaceBefore = false;
+    // A literal's value; Number literals are typed Integer, Long or Double
+    // as VBScript types them.
+    Variant value;
+    QString text;  // identifiers and keywords as written
+    int line = 1;
+    int column = 1;
+    int offset = 0;
+};
+
+// Splits source text into tokens. Comments, line continuations and blank
+// lines vanish; ':' and line ends both become Newline tokens. A word after a
+// member dot is always an identifier (`obj.Rem`, `obj.End`). Raises
+// compilation errors (ScriptError with position) for bad characters,
+// numbers and unterminated strings.
+std::vector<Token> tokenize(const QString &source);
+
+// Lower-case keyword lookup; Kw::None for other words.
+Kw keywordOf(const QString &lowerWord);
+
+} // namespace VBScript

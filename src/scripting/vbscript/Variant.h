@@ -1,0 +1,182 @@
+#pragma once
+
+#include "RefCounted.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <new>
+#include <vector>
+
+namespace VBScript {
+
+class Dispatch;
+class ArrayData;
+
+// VarType() numbers.
+enum VarTypeCode : int {
+    vbEmpty = 0, vbNull = 1, vbInteger = 2, vbLong = 3, vbSingle = 4, vbDouble = 5,
+    vbCurrency = 6, vbDate = 7, vbString = 8, vbObject = 9, vbError = 10, vbBoolean = 11,
+    vbVariant = 12, vbDataObject = 13, vbDecimal = 14, vbByte = 17, vbArray = 8192,
+};
+
+// A VBScript value: one of the Variant subtypes. Copying is cheap: strings
+// are implicitly shared, objects are reference counted, and arrays are
+// shared until one copy is written (arrays have value semantics in the
+// language: `b = a` copies).
+class Variant
+{
+public:
+    enum class Type : uint8_t {
+        Empty, Null, Boolean, Byte, Integer, Long, Single, Double, Currency, Date,
+        String, Object, Error, Array,
+    };
+
+    Variant() noexcept : m_type(Type::Empty) { m_u.l = 0; }
+    Variant(bool b) noexcept : m_type(Type::Boolean) { m_u.b = b; }
+    Variant(int16_t i) noexcept : m_type(Type::Integer) { m_u.i = i; }
+    Variant(int32_t l) noexcept : m_type(Type::Long) { m_u.l = l; }
+    Variant(float f) noexcept : m_type(Type::Single) { m_u.f = f; }
+    Variant(double d) noexcept : m_type(Type::Double) { m_u.d = d; }
+    Variant(const QString &s) : m_type(Type::String) { new (m_u.s) QString(s); }
+    Variant(QString &&s) noexcept : m_type(Type::String) { new (m_u.s) QString(std::move(s)); }
+    Variant(const char *) = delete; // say QStringLiteral
+    Variant(Dispatch *object) noexcept;
+    Variant(const Ref<Dispatch> &object) noexcept : Variant(object.get()) {}
+    Variant(const Variant &o) noexcept;
+    Variant(Variant &&o) noexcept;
+    ~Variant() { if (m_type >= Type::String) clear(); }
+
+    Variant &operator=(const Variant &o) noexcept;
+    Variant &operator=(Variant &&o) noexcept;
+
+    static Variant null() { Variant v; v.m_type = Type::Null; return v; }
+    static Variant byte(uint8_t b) { Variant v; v.m_type = Type::Byte; v.m_u.by = b; return v; }
+    static Variant currency(int64_t scaled) { Variant v; v.m_type = Type::Currency; v.m_u.cy = scaled; return v; }
+    static Variant currencyFromDouble(double d); // raises Overflow
+    static Variant date(double d) { Variant v; v.m_type = Type::Date; v.m_u.d = d; return v; }
+    static Variant error(int32_t code) { Variant v; v.m_type = Type::Error; v.m_u.l = code; return v; }
+    // The value of an argument left out of a call (`f 1, , 3`).
+    static Variant missing() { return error(int32_t(0x80020004u)); }
+    static Variant nothing() { return Variant(static_cast<Dispatch *>(nullptr)); }
+    static Variant array(ArrayData *a) noexcept;
+
+    Type type() const noexcept { return m_type; }
+    bool isEmpty() const noexcept { return m_type == Type::Empty; }
+    bool isNull() const noexcept { return m_type == Type::Null; }
+    bool isString() const noexcept { return m_type == Type::String; }
+    bool isObject() const noexcept { return m_type == Type::Object; }
+    bool isNothing() const noexcept { return m_type == Type::Object && !m_u.obj; }
+    bool isArray() const noexcept { return m_type == Type::Array; }
+    bool isMissing() const noexcept { return m_type == Type::Error && m_u.l == int32_t(0x80020004u); }
+    // Boolean, Byte, Integer, Long, Single, Double, Currency or Date.
+    bool isNumeric() const noexcept { return m_type >= Type::Boolean && m_type <= Type::Date; }
+
+    // Raw access; valid only for the matching type.
+    bool asBool() const { return m_u.b; }
+    uint8_t asByte() const { return m_u.by; }
+    int16_t asInteger() const { return m_u.i; }
+    int32_t asLong() const { return m_u.l; }
+    float asSingle() const { return m_u.f; }
+    double asDouble() const { return m_u.d; }
+    int64_t asCurrency() const { return m_u.cy; }
+    double asDate() const { return m_u.d; }
+    int32_t asError() const { return m_u.l; }
+    const QString &asString() const { return *reinterpret_cast<const QString *>(m_u.s); }
+    // In-place access to a String's text (appending without a copy).
+    QString &asStringRef() { return *reinterpret_cast<QString *>(m_u.s); }
+    Dispatch *asObject() const { return m_u.obj; }
+    ArrayData *asArray() const { return m_u.arr; }
+    // The array for writing: unshared first if another Variant holds it.
+    ArrayData *arrayForWrite();
+
+    // VarType() and TypeName() of the value.
+    int varType() const;
+    QString typeName() const;
+
+    void clear() noexcept;
+
+private:
+    void copyFrom(const Variant &o) noexcept;
+
+    Type m_type;
+    union U {
+        bool b;
+        uint8_t by;
+        int16_t i;
+        int32_t l;
+        float f;
+        double d;
+        int64_t cy;
+        Dispatch *obj;
+        ArrayData *arr;
+        alignas(QString) unsigned char s[sizeof(QString)];
+    } m_u;
+};
+
+// A VBScript array: zero-based in every dimension, elements stored with the
+// first index varying fastest (so ReDim Preserve, which may only change the
+// last dimension, keeps the elements in place).
+class ArrayData : public RefCounted
+{
+public:
+    ArrayData() = default;
+    // counts: elements per dimension (upper bound + 1); a count of 0 makes
+    // an empty array (UBound -1).
+    explicit ArrayData(std::vector<int32_t> counts);
+
+    int dimensions() const { return int(m_counts.size()); }
+    int32_t count(int dim) const { return m_counts[size_t(dim)]; }
+    const std::vector<int32_t> &counts() const { return m_counts; }
+    size_t size() const { return m_data.size(); }
+    Variant &at(size_t i) { return m_data[i]; }
+    const Variant &at(size_t i) const { return m_data[i]; }
+    std::vector<Variant> &elements() { return m_data; }
+
+    // Flat index of the given subscripts; raises "Subscript out of range".
+    size_t flatIndex(const int32_t *subscripts, int n) const;
+
+    // ReDim Preserve: only the last dimension may change.
+    void resizePreserving(const std::vector<int32_t> &counts);
+
+    // A fixed-size array (declared with bounds in Dim) refuses ReDim and
+    // Erase frees its contents only. Locked while one of its elements is
+    // passed by reference.
+    bool fixed = false;
+    int locks = 0;
+
+    ArrayData *clone() const;
+
+private:
+    std::vector<int32_t> m_counts;
+    std::vector<Variant> m_data;
+};
+
+// --- Conversions with VBScript's rules; they raise Type mismatch, Overflow
+// or Invalid use of Null like the language does. Objects convert through
+// their default member.
+double toDouble(const Variant &v);
+int32_t toLong(const Variant &v);        // banker's rounding, Overflow outside 32 bits
+int16_t toInteger(const Variant &v);
+bool toBool(const Variant &v);
+QString toString(const Variant &v);      // CStr: Null raises
+double toDate(const Variant &v);         // CDate
+int64_t toCurrency(const Variant &v);    // scaled by 10000
+
+// Numeric value of a string as VBScript reads it ("  1,234.5e1 ", "&HFF");
+// false when it is not a number.
+bool parseNumber(const QString &s, double &out);
+
+// CStr of a Double or Single the way VBScript prints them.
+QString formatDouble(double d);
+QString formatSingle(float f);
+QString formatCurrency(int64_t scaled);
+
+// The value behind an object's default member (a non-object value stays as
+// it is). Raises Object variable not set for Nothing.
+Variant defaultValue(const Variant &v);
+
+// Rounding half to even, as CInt, CLng and Round do.
+double roundHalfEven(double d);
+
+} // namespace VBScript
