@@ -24,6 +24,7 @@ private slots:
     void loadStopsAtFirstError();
     void saveRenumbersAndReplaces();
     void saveSkipsLocationWithoutRulesKey();
+    void saveFailureKeepsOldRules();
     void fillLocationList();
 };
 
@@ -161,6 +162,37 @@ void TestLocationStore::saveSkipsLocationWithoutRulesKey()
     QVERIFY(presenter.boxes.isEmpty());
     QVERIFY(!RegistryKey::exists(Registry::Hive::LocalMachine,
                                  Locations::locationsKeyPath() + QStringLiteral("\\Location1\\AreaCodeRules")));
+}
+
+void TestLocationStore::saveFailureKeepsOldRules()
+{
+    LocationFixture::location(1, "Office", "905", 1);
+    LocationFixture::rule(1, "Rule0", "416", 0x1);
+    LocationFixture::rule(1, "Rule1", "647", 0x1);
+    LocationFixture::location(2, "Home", "613", 1);
+    LocationFixture::rule(2, "Rule0", "819", 0x1);
+
+    LocationRecords locations;
+    Dialing::loadLocations(locations);
+    QCOMPARE(locations.size(), 2);
+    // The hive refuses the second rule's prefixes after the old rule keys
+    // are deleted and the first new one is written.
+    locations[0].rules[0].areaCodeToCall = QStringLiteral("905");
+    locations[0].rules[1].prefixes = {QStringLiteral("5") + QChar(0)};
+    locations[1].rules[0].deleted = true;
+
+    RecordingPresenter presenter;
+    Dialing::saveLocations(locations);
+    QCOMPARE(presenter.boxes.size(), 1);
+    QCOMPARE(presenter.boxes[0].caption, QStringLiteral("Error"));
+    QCOMPARE(presenter.boxes[0].icon, MessagePresenter::Icon::Error);
+
+    LocationRecords after;
+    Dialing::loadLocations(after);
+    QCOMPARE(after[0].rules.size(), 2);
+    QCOMPARE(after[0].rules[0].areaCodeToCall, QStringLiteral("416"));
+    QCOMPARE(after[0].rules[1].areaCodeToCall, QStringLiteral("647"));
+    QCOMPARE(after[1].rules.size(), 1);   // the saving stopped before it
 }
 
 void TestLocationStore::fillLocationList()
