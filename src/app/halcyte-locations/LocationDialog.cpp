@@ -48,7 +48,8 @@ LocationDialog::LocationDialog(const DialingLocation &location, const QList<Coun
     const quint32 countryId = location.countryId ? location.countryId : defaultCountryId(countries);
     m_country->setCurrentIndex(std::max(0, m_country->findData(countryId)));
 
-    m_rules->setText(tr("%n area code rule(s)", nullptr, int(location.rules.size())));
+    m_rules->setText(location.rules.size() == 1 ? tr("1 rule")
+                                                : tr("%1 rules").arg(location.rules.size()));
 
     auto *form = new QFormLayout;
     form->addRow(tr("Location &name:"), m_name);

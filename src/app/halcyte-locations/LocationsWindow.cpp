@@ -50,6 +50,8 @@ LocationsWindow::LocationsWindow(QWidget *parent)
     m_list->setRootIsDecorated(false);
     m_list->setAllColumnsShowFocus(true);
     m_list->setHeaderLabels({tr("Location"), tr("Country"), tr("Area Code"), tr("Area Code Rules")});
+    m_list->header()->setStretchLastSection(false);
+    m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_list->header()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
 
     auto *add = new QPushButton(tr("&New..."));
