@@ -1,0 +1,162 @@
+#include "ClientStartup.h"
+
+#include "DataAccess.h"
+#include "MessagePresenter.h"
+#include "Registry.h"
+#include "SingleInstanceGuard.h"
+#include "TdmLxXpTapi.h"
+#include "TdmQelHelpRouter.h"
+#include "TfrmQelClient.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+
+#include <exception>
+
+namespace {
+
+const QString ApplicationTitle = QStringLiteral("QEL Halcyte");
+const QString LocationsKey = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Telephony\\Locations");
+
+const QString DataAccessMissingText = QStringLiteral(
+    "Microsoft's MDAC was not detected on your computer system, but is required!\r\n"
+    "You must download and install the Microsoft Data Access Components 2.5 SP3,\r\n"
+    "from the Microsoft website.  We also recommend that you download and install\r\n"
+    "the lastest Microsoft MDAC version after that.");
+
+const QString NoLocationText = QStringLiteral(
+    "You dialing location could not be determined.\r\n\r\n"
+    "Please establish/select your dialing location in your computer's\r\n"
+    "\"Phone And Modem Options\" (found in the \"Control Panel\").\r\n\r\n"
+    "Would you like to make this setting right now?");
+
+QString normalisedSwitch(const QString &argument)
+{
+    return argument.trimmed().toUpper();
+}
+
+quint32 currentLocationId()
+{
+    try {
+        return Registry::RegistryKey::open(Registry::Hive::LocalMachine, LocationsKey, Registry::Access::ReadOnly)
+            .readDWord(QStringLiteral("CurrentID"));
+    } catch (const Registry::RegistryError &) {
+        return 0;
+    }
+}
+
+void startLocationsEditor()
+{
+    const QString editor = QCoreApplication::applicationDirPath() + QLatin1String("/halcyte-locations");
+    if (!QProcess::startDetached(editor, {}))
+        qWarning("Could not start the dialing locations editor %s", qPrintable(editor));
+}
+
+} // namespace
+
+ClientStartup::ClientStartup() = default;
+
+ClientStartup::~ClientStartup()
+{
+    // Reverse order of creation, spelled out: the main window saves its
+    // layout while the modules below it still exist.
+    m_mainWindow.reset();
+    m_telephony.reset();
+    m_helpRouter.reset();
+    m_guard.reset();
+}
+
+bool ClientStartup::isRegistrationStart(const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        QString name = normalisedSwitch(argument);
+        if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('-')))
+            name.remove(0, 1);
+        if (name == QLatin1String("REGSERVER") || name == QLatin1String("UNREGSERVER"))
+            return true;
+    }
+    return false;
+}
+
+bool ClientStartup::isCompactStart(const QStringList &arguments)
+{
+    for (const QString &argument : arguments)
+        if (normalisedSwitch(argument) == QLatin1String("/COMPACT"))
+            return true;
+    return false;
+}
+
+bool ClientStartup::checkDataAccess()
+{
+    if (!installedDataAccessVersion().trimmed().isEmpty())
+        return true;
+    showMessage(QStringLiteral("Critical Error"), DataAccessMissingText, MessagePresenter::Icon::Error,
+                MessagePresenter::Buttons::Ok);
+    return false;
+}
+
+bool ClientStartup::checkDialingLocation()
+{
+    const QString location = LocationsKey + QLatin1String("\\Location") + QString::number(currentLocationId());
+    if (Registry::RegistryKey::exists(Registry::Hive::LocalMachine, location))
+        return true;
+    const auto answer = showMessage(QStringLiteral("Critical Error"), NoLocationText,
+                                    MessagePresenter::Icon::Error, MessagePresenter::Buttons::YesNo);
+    if (answer == MessagePresenter::Answer::Yes)
+        startLocationsEditor();
+    return false;
+}
+
+bool ClientStartup::start(const QStringList &arguments)
+{
+    try {
+        return startModules(arguments);
+    } catch (const std::exception &error) {
+        // An unexpected failure ends the start without a box of its own.
+        qWarning("Start-up failed: %s", error.what());
+        return false;
+    }
+}
+
+bool ClientStartup::startModules(const QStringList &arguments)
+{
+    if (isRegistrationStart(arguments))
+        return false;
+    if (!checkDataAccess() || !checkDialingLocation())
+        return false;
+
+    QGuiApplication::setApplicationDisplayName(ApplicationTitle);
+
+    m_guard = std::make_unique<SingleInstanceGuard>();
+    if (!m_guard->claim(arguments))
+        return false;
+
+    if (isCompactStart(arguments))
+        return false;
+
+    m_helpRouter = std::make_unique<TdmQelHelpRouter>();
+    m_helpRouter->setHelpFile(TdmQelHelpRouter::defaultHelpFile(QCoreApplication::applicationFilePath()));
+
+    m_telephony = std::make_unique<TdmLxXpTapi>();
+
+    m_mainWindow = std::make_unique<TfrmQelClient>(m_telephony.get(), m_helpRouter.get());
+    // The running instance does not act on a refused start's command line;
+    // it only comes to the front.
+    QObject::connect(m_guard.get(), &SingleInstanceGuard::activationRequested, m_mainWindow.get(),
+                     &TfrmQelClient::BringToFront);
+
+    m_mainWindow->StartClient();
+    m_mainWindow->show();
+    return true;
+}
+
+int ClientStartup::run(QApplication &app)
+{
+    ClientStartup startup;
+    if (startup.start(app.arguments().mid(1))) {
+        QObject::connect(startup.mainWindow(), &TfrmQelClient::closed, &app, &QCoreApplication::quit);
+        app.exec();
+    }
+    return 0;
+}

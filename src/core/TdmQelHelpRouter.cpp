@@ -1,0 +1,26 @@
+#include "TdmQelHelpRouter.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+TdmQelHelpRouter::TdmQelHelpRouter(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QString TdmQelHelpRouter::defaultHelpFile(const QString &executablePath)
+{
+    const QFileInfo info(executablePath);
+    return info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1String(".html");
+}
+
+bool TdmQelHelpRouter::showTopic(const QString &topic) const
+{
+    if (!QFileInfo::exists(m_helpFile))
+        return false;
+    QUrl url = QUrl::fromLocalFile(m_helpFile);
+    if (!topic.isEmpty())
+        url.setFragment(topic);
+    return QDesktopServices::openUrl(url);
+}
