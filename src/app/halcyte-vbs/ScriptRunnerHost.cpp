@@ -112,7 +112,7 @@ Ref<Dispatch> ScriptRunnerHost::makeWScript(const QString &scriptPath, const QSt
     for (const QString &s : arguments)
         argValues.append(Variant(s));
     auto args = makeRef<HostObject>(QStringLiteral("Object"));
-    args->addProperty(QStringLiteral("Item"), [argValues](Arguments &a) {
+    args->addIndexedProperty(QStringLiteral("Item"), [argValues](Arguments &a) {
         a.requireCount(1, 1);
         const int i = a.toInt(0);
         if (i < 0 || i >= argValues.size())

@@ -588,9 +588,9 @@ Variant fnEscape(Frame &, Variant *a, int)
             || u == '_' || u == '+' || u == '-' || u == '.' || u == '/')
             out += c;
         else if (u < 256)
-            out += QStringLiteral("%%%1").arg(u, 2, 16, QLatin1Char('0')).toUpper();
+            out += u'%' + QStringLiteral("%1").arg(u, 2, 16, QLatin1Char('0')).toUpper();
         else
-            out += QStringLiteral("%u%1").arg(u, 4, 16, QLatin1Char('0')).toUpper().replace(QLatin1String("%U"), QLatin1String("%u"));
+            out += QStringLiteral("%u") + QStringLiteral("%1").arg(u, 4, 16, QLatin1Char('0')).toUpper();
     }
     return Variant(out);
 }

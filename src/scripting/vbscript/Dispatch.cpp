@@ -62,8 +62,24 @@ Variant HostObject::invoke(DispId id, InvokeKind kind, Arguments &args)
     case InvokeKind::Call:
         if (m.method)
             return m.method(args);
-        if (m.get)
+        if (m.get && (m.indexed || args.count() == 0))
             return m.get(args);
+        if (m.get) {
+            // Parameters of a parameterless property apply to its value.
+            Arguments none;
+            const Variant v = m.get(none);
+            if (v.isArray()) {
+                std::vector<int32_t> subs;
+                for (int i = 0; i < args.count(); ++i)
+                    subs.push_back(VBScript::toLong(args[i]));
+                return v.asArray()->at(v.asArray()->flatIndex(subs.data(), int(subs.size())));
+            }
+            if (v.isObject() && v.asObject()) {
+                const Variant keep = v;
+                return keep.asObject()->invoke(DispIdValue, kind, args);
+            }
+            throwError(Err::WrongArgumentCount);
+        }
         break;
     case InvokeKind::Put:
     case InvokeKind::PutRef:
@@ -97,12 +113,17 @@ DispId HostObject::add(const QString &name, Member m, DispId id)
 
 DispId HostObject::addMethod(const QString &name, Method fn, DispId id)
 {
-    return add(name, Member{std::move(fn), {}, {}}, id);
+    return add(name, Member{std::move(fn), {}, {}, true}, id);
 }
 
 DispId HostObject::addProperty(const QString &name, Getter get, Setter set, DispId id)
 {
-    return add(name, Member{{}, std::move(get), std::move(set)}, id);
+    return add(name, Member{{}, std::move(get), std::move(set), false}, id);
+}
+
+DispId HostObject::addIndexedProperty(const QString &name, Getter get, Setter set, DispId id)
+{
+    return add(name, Member{{}, std::move(get), std::move(set), true}, id);
 }
 
 void HostObject::setDefaultMember(const QString &name)

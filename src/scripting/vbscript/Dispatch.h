@@ -164,9 +164,15 @@ public:
 
     // A method: called for Get and Call.
     DispId addMethod(const QString &name, Method fn, DispId id = DispIdUnknown);
-    // A property: the getter serves Get and Call (reading it), the setter
-    // Put and PutRef; a property without setter is read-only (Put raises).
+    // A property without parameters: the getter serves Get and Call
+    // (reading it), the setter Put and PutRef; a property without setter is
+    // read-only (Put raises). Arguments given when reading it apply to the
+    // value, as automation does: `m.SubMatches(0)` indexes the collection
+    // the property returns.
     DispId addProperty(const QString &name, Getter get, Setter set = {}, DispId id = DispIdUnknown);
+    // A property with parameters (`coll.Item(i)`): getter and setter
+    // receive the arguments.
+    DispId addIndexedProperty(const QString &name, Getter get, Setter set = {}, DispId id = DispIdUnknown);
     // Makes the named member (added before) the default member too.
     void setDefaultMember(const QString &name);
     void setEnumerator(EnumerateFn fn) { m_enumerate = std::move(fn); }
@@ -176,6 +182,7 @@ private:
         Method method;
         Getter get;
         Setter set;
+        bool indexed = false;
     };
     DispId add(const QString &name, Member m, DispId id);
 

@@ -487,6 +487,12 @@ Variant Interpreter::callMember(ClassInstance *inst, int member, InvokeKind kind
         if (!put) {
             if (!m.get)
                 throwError(Err::NoSuchMember, m.name);
+            if (m.get->params.empty() && args.count() > 0) {
+                // `obj.List(2)` on a parameterless property indexes its value.
+                ArgBuffer none(0);
+                const Variant v = callProcedure(m.get, inst, none);
+                return index(v, args, kind, m.name);
+            }
             return callProcedure(m.get, inst, args);
         }
         Procedure *p = kind == InvokeKind::PutRef ? m.set : m.let;

@@ -186,7 +186,7 @@ Ref<Dispatch> makeCollection(const QString &typeName, QList<Variant> items)
 {
     auto obj = makeRef<HostObject>(typeName);
     auto data = std::make_shared<QList<Variant>>(std::move(items));
-    obj->addProperty(QStringLiteral("Item"), [data](Arguments &a) {
+    obj->addIndexedProperty(QStringLiteral("Item"), [data](Arguments &a) {
         a.requireCount(1, 1);
         const int32_t i = a.toInt(0);
         if (i < 0 || i >= data->size())
