@@ -1,5 +1,9 @@
 #include "LocationFixture.h"
 #include "NumberTranslator.h"
+#include "TapiDialingAddress.h"
+
+#include "ITAddress.h"
+#include "TapiError.h"
 
 #include <QTest>
 
@@ -29,6 +33,33 @@ public:
     bool externalNoSpecPrefixLD() const override { return stripLongDistance; }
 };
 
+// A telephony address's translation that prefixes the options it was given.
+class FakeTranslation : public ITAddressTranslation
+{
+public:
+    bool refuse = false;
+
+    std::shared_ptr<ITAddressTranslationInfo> TranslateAddress(const QString &canonical, qint32,
+                                                               qint32 options) override
+    {
+        if (refuse)
+            throw TapiError(TAPI_E_INVALADDRESS, QStringLiteral("Invalid address"));
+        return std::make_shared<Info>(QString::number(options) + u':' + canonical);
+    }
+
+private:
+    struct Info : ITAddressTranslationInfo
+    {
+        explicit Info(QString dialable) : dialable(std::move(dialable)) {}
+        QString get_DialableString() const override { return dialable; }
+        QString get_DisplayableString() const override { return dialable; }
+        qint32 get_CurrentCountryCode() const override { return 1; }
+        qint32 get_DestinationCountryCode() const override { return 1; }
+        qint32 get_TranslationResults() const override { return 0; }
+        QString dialable;
+    };
+};
+
 } // namespace
 
 class TestTranslateNumber : public QObject
@@ -40,6 +71,7 @@ private slots:
     void translateNumber_data();
     void translateNumber();
     void translationOptions();
+    void telephonyAddress();
     void stripDialingPrefixes_data();
     void stripDialingPrefixes();
     void splitCommaText_data();
@@ -152,6 +184,22 @@ void TestTranslateNumber::translationOptions()
     DialRequest onInternal{QStringLiteral("5551234"), false, false, false, false, false};
     address.internal = true;
     QCOMPARE(Dialing::translateNumber(onInternal, address, settings), QStringLiteral("5551234"));
+}
+
+void TestTranslateNumber::telephonyAddress()
+{
+    FakeSettings settings;
+    auto translation = std::make_shared<FakeTranslation>();
+    DialRequest request{QStringLiteral("555-1234"), false, false, true, false, false};
+    QCOMPARE(Dialing::translateNumber(request, dialingAddressFor(translation, true), settings),
+             QStringLiteral("8:+1 (905) 555-1234"));
+
+    translation->refuse = true;
+    request.number = QStringLiteral("555-1234");
+    QCOMPARE(Dialing::translateNumber(request, dialingAddressFor(translation, false), settings),
+             QStringLiteral("555-1234"));
+
+    QVERIFY(!dialingAddressFor(nullptr, false).translateAddress);
 }
 
 void TestTranslateNumber::stripDialingPrefixes_data()
