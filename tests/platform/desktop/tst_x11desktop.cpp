@@ -1,0 +1,226 @@
+#include "DesktopWindows.h"
+#include "KeySender.h"
+#include "RecordingPresenter.h"
+#include "TLxHotkeyEngine.h"
+#include "XcbDesktopSession.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <cstdlib>
+
+namespace {
+
+// A client of its own, standing for another program on the same display.
+class OtherClient
+{
+public:
+    OtherClient() : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    }
+    ~OtherClient() { xcb_disconnect(m_connection); }
+
+    xcb_keycode_t keycode(xcb_keysym_t keysym)
+    {
+        xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(m_connection);
+        xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, keysym);
+        const xcb_keycode_t code = codes ? codes[0] : 0;
+        std::free(codes);
+        xcb_key_symbols_free(symbols);
+        return code;
+    }
+
+    bool grab(xcb_keysym_t keysym, quint16 modifiers)
+    {
+        auto cookie = xcb_grab_key_checked(m_connection, true, m_root, modifiers, keycode(keysym),
+                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        xcb_generic_error_t *error = xcb_request_check(m_connection, cookie);
+        std::free(error);
+        return !error;
+    }
+
+    // The modifier state of the keyboard, locks included.
+    quint16 modifierState()
+    {
+        xcb_query_pointer_reply_t *reply =
+            xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr);
+        const quint16 mask = reply ? reply->mask : 0;
+        std::free(reply);
+        return mask;
+    }
+
+private:
+    xcb_connection_t *m_connection;
+    xcb_window_t m_root;
+};
+
+constexpr quint16 HeldModifiers = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+constexpr quint16 NumLockModifier = XCB_MOD_MASK_2;
+
+} // namespace
+
+class X11DesktopTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        m_session = XcbDesktopSession::connect();
+        m_window.setWindowTitle(QStringLiteral("Halcyte Probe 4711"));
+        auto *layout = new QVBoxLayout(&m_window);
+        m_edit = new QLineEdit;
+        layout->addWidget(m_edit);
+        m_window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_window));
+    }
+
+    void cleanupTestCase() { m_session.reset(); }
+
+    void sendKeysTypesIntoOurLineEdit_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("typed");
+
+        QTest::newRow("prefix") << "+abc" << "Abc";
+        QTest::newRow("group") << "+(abc)" << "ABC";
+        QTest::newRow("repeat count") << "abc{LEFT 3}X" << "Xabc";
+        QTest::newRow("one-character name") << "{a}" << "A";
+        QTest::newRow("backspace") << "abc{BACKSPACE}" << "ab";
+        QTest::newRow("home and delete") << "abc{HOME}{DEL}" << "bc";
+        QTest::newRow("literals") << "{{}1{+}1{}}{%}{~}" << "{1+1}%~";
+        QTest::newRow("punctuation and digits") << "Call 555-0199, ext. #12!" << "Call 555-0199, ext. #12!";
+    }
+
+    void sendKeysTypesIntoOurLineEdit()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, typed);
+        focusEdit();
+        RecordingPresenter boxes;
+        // With wait, the text is in the edit when the call returns.
+        QVERIFY(KeySender(m_session.get()).SendKeys(text, true));
+        QCOMPARE(m_edit->text(), typed);
+        QVERIFY(boxes.boxes.isEmpty());
+        QCOMPARE(OtherClient().modifierState() & HeldModifiers, 0);
+    }
+
+    void failuresLeaveNoModifierDown()
+    {
+        focusEdit();
+        RecordingPresenter boxes;
+        KeySender sender(m_session.get());
+        QVERIFY(!sender.SendKeys(QStringLiteral("+{DEL"), true));
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].text, QStringLiteral("No Close"));
+        QCOMPARE(OtherClient().modifierState() & HeldModifiers, 0);
+
+        QVERIFY(sender.SendKeys(QStringLiteral("+(ab"), true));
+        QCOMPARE(m_edit->text(), QStringLiteral("AB"));
+        QCOMPARE(OtherClient().modifierState() & HeldModifiers, 0);
+
+        QVERIFY_THROWS_EXCEPTION(SendKeysError, sender.SendKeys(QStringLiteral("^%+(a{LEFT x}"), true));
+        QCOMPARE(OtherClient().modifierState() & HeldModifiers, 0);
+    }
+
+    void hotkeyReachesItsHandler()
+    {
+        RecordingPresenter boxes;
+        TLxHotkeyEngine engine(m_session.get());
+        QList<int> calls;
+        const int id = engine.RegisterHotkey(QStringLiteral("ctrl + shift + F5"), QStringLiteral("Test"),
+                                             [&](int hotkeyId) { calls.append(hotkeyId); }, nullptr);
+        QCOMPARE(id, 1);
+        KeySender sender(m_session.get());
+        QVERIFY(sender.SendKeys(QStringLiteral("^+{F5}"), false));
+        QTRY_COMPARE(calls, QList<int>{id});
+
+        // Num Lock on: still the same hot key.
+        OtherClient other;
+        const bool numLockWasOn = other.modifierState() & NumLockModifier;
+        QVERIFY(sender.SendKeys(QStringLiteral("{NUMLOCK}"), false));
+        QTRY_COMPARE(bool(other.modifierState() & NumLockModifier), !numLockWasOn);
+        QVERIFY(sender.SendKeys(QStringLiteral("^+{F5}"), false));
+        QTRY_COMPARE(calls, (QList<int>{id, id}));
+        QVERIFY(sender.SendKeys(QStringLiteral("{NUMLOCK}"), false));
+        QTRY_COMPARE(bool(other.modifierState() & NumLockModifier), numLockWasOn);
+
+        // Deleted, the combination is free again for another program.
+        engine.deleteItem(0);
+        QVERIFY(other.grab(0xffc2 /* F5 */, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT));
+        QVERIFY(boxes.boxes.isEmpty());
+    }
+
+    void combinationHeldElsewhereIsRefused()
+    {
+        OtherClient other;
+        QVERIFY(other.grab('k', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
+        RecordingPresenter boxes;
+        TLxHotkeyEngine engine(m_session.get());
+        QCOMPARE(engine.RegisterHotkey(QStringLiteral("Ctrl+Alt+K"), QStringLiteral("Call Dial"), {}, nullptr), 0);
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].caption, QStringLiteral("Error"));
+        QCOMPARE(boxes.boxes[0].text, QStringLiteral("Unable to assign \"Ctrl+Alt+K\" as the hotkey for \"Call Dial\"."));
+        QCOMPARE(engine.count(), 0);
+    }
+
+    void findsOurWindowAndProcess()
+    {
+        DesktopWindows windows(m_session.get());
+        const qint64 pid = QCoreApplication::applicationPid();
+        QCOMPARE(windows.FindWindowLike(QStringLiteral("*probe 4711"), true), pid);
+        QCOMPARE(windows.FindWindowLike(QStringLiteral("*probe 4711"), false), qint64(0));
+        QCOMPARE(windows.FindWindowLike(QStringLiteral("Halcyte ?robe*"), false), pid);
+        QCOMPARE(windows.ProcIdToHWnd(pid), WindowId(m_window.winId()));
+    }
+
+    void setWindowStyleHidesAndShows()
+    {
+        DesktopWindows windows(m_session.get());
+        const WindowId id = m_window.winId();
+        QCOMPARE(windows.SetWindowStyle(id, 0 /* SW_HIDE */), 1);
+        QCOMPARE(m_session->isWindowVisible(id), std::optional(false));
+        QCOMPARE(windows.SetWindowStyle(id, 5 /* SW_SHOW */), 0);
+        QCOMPARE(m_session->isWindowVisible(id), std::optional(true));
+        QCOMPARE(windows.SetWindowStyle(id, 42), 0);
+        QCOMPARE(windows.SetWindowStyle(0x7fffffff, 5), 0);
+    }
+
+    void appActivateMakesTheWindowActive()
+    {
+        QWidget other;
+        other.setWindowTitle(QStringLiteral("Other"));
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        focusEdit();
+        DesktopWindows windows(m_session.get());
+        QVERIFY(windows.AppActivate(other.winId()));
+        QTRY_VERIFY(other.isActiveWindow());
+        QVERIFY(windows.AppActivate(m_window.winId()));
+        QTRY_VERIFY(m_window.isActiveWindow());
+        QVERIFY(!windows.AppActivate(0x7fffffff));
+    }
+
+private:
+    void focusEdit()
+    {
+        m_window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&m_window));
+        m_edit->clear();
+        m_edit->setFocus();
+    }
+
+    std::unique_ptr<XcbDesktopSession> m_session;
+    QWidget m_window;
+    QLineEdit *m_edit = nullptr;
+};
+
+QTEST_MAIN(X11DesktopTest)
+#include "tst_x11desktop.moc"
