@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-qpa-plugins
     libgl-dev
     libxcb1-dev libxcb-xtest0-dev libxcb-keysyms1-dev libxcb-ewmh-dev libxcb-icccm4-dev
+    libxcb-xkb-dev libxkbcommon-dev
     libbenchmark-dev lua5.4 libphonenumber-dev
     libsqlite3-dev
     xvfb xauth dbus x11-utils
