@@ -199,8 +199,8 @@ Interpreter::~Interpreter()
     // Class_Terminate running while the engine is intact; after that the
     // engine is closing and terminators are skipped.
     try {
-        for (GlobalVar &g : m_globals)
-            g.value = Variant();
+        for (auto it = m_globals.rbegin(); it != m_globals.rend(); ++it)
+            it->value = Variant();
     } catch (...) {
     }
     closing = true;
@@ -281,15 +281,6 @@ void Interpreter::resolveProgram(Program &p, Procedure *context, ClassDef *conte
             resolveProc(proc.get(), cls.get());
 }
 
-static void markCompileError(ScriptError &e, const Program &p)
-{
-    e.compileError = true;
-    if (e.source().isEmpty())
-        e = ScriptError(e.number(), e.description(), QStringLiteral("Microsoft VBScript compilation error"));
-    e.sourceLine = p.lineText(e.line);
-    e.sourceName = p.name;
-}
-
 // Runs a frame's statements with its own argv.
 static void runFrame(Interpreter &in, Program &p, std::vector<Variant *> &ptrs, ClassInstance *me, Procedure *proc)
 {
@@ -306,15 +297,12 @@ void Interpreter::runGlobal(const QString &source, const QString &name)
         registerProgram(*prog);
         resolveProgram(*prog, nullptr, nullptr);
     } catch (ScriptError &e) {
-        Program tmp;
-        tmp.source = source;
-        tmp.name = name;
-        const int line = e.line, column = e.column;
-        markCompileError(e, tmp);
-        e.line = line;
-        e.column = column;
+        Program text;
+        text.source = source;
+        e.compileError = true;
         e.positioned = true;
-        e.sourceLine = tmp.lineText(line);
+        e.sourceLine = text.lineText(e.line);
+        e.sourceName = name;
         throw;
     }
     prog->id = int(programs.size());

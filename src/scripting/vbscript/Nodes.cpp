@@ -669,8 +669,14 @@ Flow DimStmt::exec(Frame &f)
 
 void ReDimStmt::resolve(Scope &s)
 {
-    for (Entry &e : entries) {
+    // ReDim declares the variable when nothing else does, Option Explicit
+    // or not.
+    const bool saved = s.optionExplicit;
+    s.optionExplicit = false;
+    for (Entry &e : entries)
         e.name->resolve(s);
+    s.optionExplicit = saved;
+    for (Entry &e : entries) {
         for (ExprPtr &d : e.dims)
             d->resolve(s);
     }

@@ -647,16 +647,6 @@ private:
                 e.reset(at(new CallExpr(std::move(e), std::move(args)), pt));
                 if (lastParen)
                     *lastParen = parenPos;
-            } else if (isPunct('.')) {
-                // `obj .member` with a blank before the dot.
-                advance();
-                const Token &nt = cur();
-                if (nt.kind != Token::Identifier)
-                    fail(1010);
-                advance();
-                e.reset(at(new MemberExpr(std::move(e), nt.text), nt));
-                if (lastParen)
-                    *lastParen = 0;
             } else {
                 break;
             }
@@ -769,10 +759,6 @@ private:
                 e.dims.push_back(parseExpr());
             } while (isPunct(',') && (advance(), true));
             expectPunct(')', 1006);
-            // ReDim declares the variable when nothing else does.
-            if (m_proc && !m_proc->locals.contains(e.name->lower) && !m_proc->consts.contains(e.name->lower)
-                && !(m_cls && m_cls->index.contains(e.name->lower)))
-                m_proc->locals.insert(e.name->lower, (*m_numSlots)++);
             stmt->entries.push_back(std::move(e));
         } while (isPunct(',') && (advance(), true));
         endStatement();

@@ -64,8 +64,8 @@ inline QString text(const Variant &v)
 inline QString run(const QString &script)
 {
     RecordingHost host;
-    Engine engine(&host);
     QStringList log;
+    auto engine = std::make_unique<Engine>(&host);
     auto t = makeRef<HostObject>(QStringLiteral("Tester"));
     t->addMethod(QStringLiteral("Log"), [&log](Arguments &a) {
         QStringList parts;
@@ -74,9 +74,10 @@ inline QString run(const QString &script)
         log.append(parts.join(u' '));
         return Variant();
     });
-    engine.addNamedItem(QStringLiteral("T"), t);
-    if (!engine.execute(script))
-        log.append(QStringLiteral("error %1").arg(engine.lastError().number));
+    engine->addNamedItem(QStringLiteral("T"), t);
+    if (!engine->execute(script))
+        log.append(QStringLiteral("error %1").arg(engine->lastError().number));
+    engine.reset(); // objects still held are released: Class_Terminate logs
     return log.join(u'|');
 }
 
