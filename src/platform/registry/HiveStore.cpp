@@ -270,9 +270,18 @@ void HiveStore::Connection::openFile()
         fail(rc);
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // A hive this user may only read (an office's shared machine hive) is
+    // opened read-only by SQLite; its writers have set it up already, and
+    // every write is refused with AccessDenied.
+    if (sqlite3_db_readonly(db, "main") == 1)
+        return;
     exec("PRAGMA journal_mode = WAL");
     // FULL makes every commit reach the disk before it is reported done.
     exec("PRAGMA synchronous = FULL");
+    // The journal files stay when the last writer leaves, so users who may
+    // only read the hive can still read it from a folder they cannot write.
+    int persist = 1;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
 }
 
 void HiveStore::Connection::createSchema()
@@ -283,6 +292,11 @@ void HiveStore::Connection::createSchema()
     };
     if (version() == kSchemaVersion)
         return;
+    if (sqlite3_db_readonly(db, "main") == 1 && version() == 0) {
+        throw RegistryError(RegistryError::Kind::AccessDenied,
+                            QStringLiteral("The registry hive %1 (%2) is empty and this user may not set it up.")
+                                .arg(hiveName(m_hive), QDir::toNativeSeparators(m_filePath)));
+    }
     WriteScope write(*this);
     const qint64 found = version();
     if (found > kSchemaVersion) {
@@ -308,7 +322,7 @@ void HiveStore::Connection::fail(int rc) const
     case SQLITE_READONLY:
     case SQLITE_PERM:
         throw RegistryError(RegistryError::Kind::AccessDenied,
-                            QStringLiteral("The registry hive %1 (%2) cannot be written: %3.")
+                            QStringLiteral("The registry hive %1 (%2) is read-only for this user: %3.")
                                 .arg(hiveName(m_hive), file, detail));
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:

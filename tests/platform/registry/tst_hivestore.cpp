@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <unistd.h>
 #include <cstdio>
 #include <functional>
 
@@ -58,6 +59,7 @@ private slots:
     void concurrentProcessesLoseNothing();
     void killedWriterLeavesCommittedState();
     void foreignFileIsAnError();
+    void readOnlyHiveCanBeRead();
 };
 
 void TestHiveStore::init()
@@ -501,6 +503,38 @@ void TestHiveStore::foreignFileIsAnError()
         QCOMPARE(e.kind(), RegistryError::Kind::Io);
         QVERIFY(e.message().contains(QStringLiteral("HKEY_LOCAL_MACHINE")));
     }
+}
+
+// An office's machine hive that users may read but not write, in a folder
+// they cannot write either.
+void TestHiveStore::readOnlyHiveCanBeRead()
+{
+    if (::geteuid() == 0)
+        QSKIP("file permissions do not bind root");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("machine.hive"));
+    qputenv("HALCYTE_MACHINE_HIVE", QFile::encodeName(path));
+    const auto restore = qScopeGuard([&] {
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qunsetenv("HALCYTE_MACHINE_HIVE");
+    });
+    testKey(Hive::LocalMachine).writeDWord(QStringLiteral("shared"), 9);
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadOther));
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+
+    // A thread of its own, so the store opens the file afresh.
+    quint32 seen = 0;
+    std::optional<RegistryError::Kind> writeError;
+    QThread *reader = QThread::create([&] {
+        RegistryKey key = RegistryKey::open(Hive::LocalMachine, kTestRoot, Access::FullAccess);
+        seen = key.readDWord(QStringLiteral("shared"));
+        writeError = errorOf([&] { key.writeDWord(QStringLiteral("shared"), 10); });
+    });
+    reader->start();
+    QVERIFY(reader->wait(10000));
+    delete reader;
+    QCOMPARE(seen, 9u);
+    QCOMPARE(writeError, RegistryError::Kind::AccessDenied);
 }
 
 int main(int argc, char **argv)
