@@ -136,3 +136,49 @@ Ref<Dispatch> ScriptRunnerHost::makeWScript(const QString &scriptPath, const QSt
     ws->setDefaultMember(QStringLiteral("Name"));
     return ws;
 }
+
+Ref<Dispatch> ScriptRunnerHost::makeSampleCall(const QList<QPair<QString, QString>> &fields)
+{
+    static const char *const kStrings[] = {
+        "Appearance", "RemoteName", "RemoteNumber", "CalledIdName", "CalledIdNumber", "CallerIdName",
+        "CallerIdNumber", "CalledPartyFriendlyName", "CallingPartyId", "CallStateDesc", "Comment",
+        "ConnectedIdName", "ConnectedIdNumber", "DisplayableAddress", "OriginDesc", "RedirectingIdName",
+        "RedirectingIdNumber", "RedirectionIdName", "RedirectionIdNumber",
+    };
+    static const char *const kIntegers[] = {"CallID", "CallState", "Origin", "Trunk"};
+    auto values = std::make_shared<QHash<QString, Variant>>();
+    QHash<QString, QString> names; // lower-case -> member name
+    for (const char *n : kStrings) {
+        values->insert(QString::fromLatin1(n), Variant(QString()));
+        names.insert(QString::fromLatin1(n).toLower(), QString::fromLatin1(n));
+    }
+    for (const char *n : kIntegers) {
+        values->insert(QString::fromLatin1(n), Variant(int32_t(0)));
+        names.insert(QString::fromLatin1(n).toLower(), QString::fromLatin1(n));
+    }
+    for (const auto &[field, value] : fields) {
+        const QString name = names.value(field.toLower());
+        if (name.isEmpty()) {
+            std::fprintf(stderr, "halcyte-vbs: the call has no field %s\n", qPrintable(field));
+            continue;
+        }
+        if ((*values)[name].type() == Variant::Type::Long)
+            (*values)[name] = Variant(int32_t(value.toInt()));
+        else
+            (*values)[name] = Variant(value);
+    }
+    auto call = makeRef<HostObject>(QStringLiteral("WhcCallRec"));
+    call->addMethod(QStringLiteral("GetAccountCode"), [values](Arguments &) {
+        write(stdout, QStringLiteral("[account code entry for call %1]\n").arg(toString(values->value(QStringLiteral("CallID")))));
+        return Variant();
+    });
+    for (auto it = values->cbegin(); it != values->cend(); ++it) {
+        const QString name = it.key();
+        const bool isInteger = it.value().type() == Variant::Type::Long;
+        call->addProperty(name, [values, name](Arguments &) { return values->value(name); },
+                          [values, name, isInteger](Arguments &a) {
+                              (*values)[name] = isInteger ? Variant(toLong(a.newValue())) : Variant(toString(a.newValue()));
+                          });
+    }
+    return call;
+}

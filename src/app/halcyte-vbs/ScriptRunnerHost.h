@@ -15,8 +15,11 @@ public:
                                     const QString &defaultText) override;
 
     // WScript: Echo, Quit, Arguments, StdOut, StdErr, StdIn, Sleep,
-    // ScriptName, ScriptFullName, Name, Version, CreateObject.
+    // ScriptName, ScriptFullName, Name, Version.
     VBScript::Ref<VBScript::Dispatch> makeWScript(const QString &scriptPath, const QStringList &arguments);
+    // A call object with the members scripts read from the client's call
+    // objects, filled from FIELD=VALUE pairs; unknown fields are refused.
+    VBScript::Ref<VBScript::Dispatch> makeSampleCall(const QList<QPair<QString, QString>> &fields);
     void setCurrentFile(const QString &file) { m_currentFile = file; }
 
 private:

@@ -1,10 +1,14 @@
 // halcyte-vbs: runs VBScript files from the command line, the way users try
 // their call-pop and call-event scripts outside the client.
 //
-//   halcyte-vbs [--timeout MS] FILE... [-- ARG...]
+//   halcyte-vbs [--timeout MS] [--call FIELD=VALUE]... [--event PROC]...
+//               FILE... [-- ARG...]
 //
 // The files run in order in one engine; ARGs reach the scripts as
-// WScript.Arguments.
+// WScript.Arguments. Scripts also see a sample call as WhcCall, its fields
+// set with --call (CallerIdNumber=6175551234, CallState=4, ...); each
+// --event then calls that procedure (OnConnect, OnOffering, ...) with the
+// call as its argument, the way the client runs call-event procedures.
 
 #include "Engine.h"
 #include "ScriptRunnerHost.h"
@@ -17,6 +21,9 @@
 #include <cstdio>
 
 using namespace VBScript;
+
+static const char kUsage[] =
+    "usage: halcyte-vbs [--timeout MS] [--call FIELD=VALUE]... [--event PROC]... FILE... [-- ARG...]\n";
 
 static QString readScript(const QString &path, bool &ok)
 {
@@ -40,7 +47,8 @@ static QString readScript(const QString &path, bool &ok)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QStringList files, scriptArgs;
+    QStringList files, scriptArgs, events;
+    QList<QPair<QString, QString>> callFields;
     int timeoutMs = 0;
     const QStringList args = app.arguments().mid(1);
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -51,15 +59,25 @@ int main(int argc, char **argv)
         }
         if (a == QLatin1String("--timeout") && i + 1 < args.size()) {
             timeoutMs = args[++i].toInt();
+        } else if (a == QLatin1String("--call") && i + 1 < args.size()) {
+            const QString field = args[++i];
+            const qsizetype eq = field.indexOf(u'=');
+            if (eq <= 0) {
+                std::fprintf(stderr, "--call takes FIELD=VALUE, not %s\n", qPrintable(field));
+                return 2;
+            }
+            callFields.append({field.left(eq), field.mid(eq + 1)});
+        } else if (a == QLatin1String("--event") && i + 1 < args.size()) {
+            events.append(args[++i]);
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            std::fputs("usage: halcyte-vbs [--timeout MS] FILE... [-- ARG...]\n", stdout);
+            std::fputs(kUsage, stdout);
             return 0;
         } else {
             files.append(a);
         }
     }
     if (files.isEmpty()) {
-        std::fputs("usage: halcyte-vbs [--timeout MS] FILE... [-- ARG...]\n", stderr);
+        std::fputs(kUsage, stderr);
         return 2;
     }
 
@@ -67,6 +85,8 @@ int main(int argc, char **argv)
     Engine engine(&host);
     engine.setTimeLimit(std::chrono::milliseconds(timeoutMs));
     engine.addNamedItem(QStringLiteral("WScript"), host.makeWScript(files.first(), scriptArgs));
+    const Ref<Dispatch> call = host.makeSampleCall(callFields);
+    engine.addNamedItem(QStringLiteral("WhcCall"), call);
     for (const QString &file : files) {
         bool ok = false;
         const QString source = readScript(file, ok);
@@ -76,6 +96,12 @@ int main(int argc, char **argv)
         }
         host.setCurrentFile(file);
         if (!engine.execute(source, file))
+            return 1;
+        if (engine.quitCode())
+            return *engine.quitCode();
+    }
+    for (const QString &event : events) {
+        if (!engine.call(event, {Variant(call)}))
             return 1;
         if (engine.quitCode())
             return *engine.quitCode();
