@@ -10,7 +10,8 @@ class HiveStore;
 
 // Groups several writes to one hive into one atomic transaction: either all
 // of them are committed or none. It takes the hive's write lock at once, so
-// other writers (threads or processes) wait until it ends; keep it short.
+// other writers (threads or processes) wait until it ends: keep it short, and
+// never wait for another thread that may write to the hive while holding it.
 // Writes through any RegistryKey of that hive made on this thread while the
 // transaction lives belong to it, and reads on this thread see them.
 // Transactions nest: an inner one commits into the outer one, and rolling it
