@@ -20,8 +20,11 @@ class TapiEventRouter;
 // Providers are either given to the constructor (tests, embedding) or
 // loaded as plugins by Initialize from <executable dir>/../lib/halcyte/providers
 // and the folders listed in HALCYTE_PROVIDER_PATH (separated by ':'); a
-// plugin is a Qt plugin implementing TapiProviderFactory. When several
-// plugins are found all of them are used, the simulated switch first.
+// plugin is a Qt plugin implementing TapiProviderFactory. Every plugin found
+// is used, in search order (folders, then file names); of two plugins whose
+// providers have the same file name the first wins. The simulated switch's
+// plugin is installed in the default folder, so it is the provider when
+// nothing else is configured.
 class TapiService : public ITTAPI
 {
 public:
