@@ -11,7 +11,7 @@ packages=(
     libxcb-xkb-dev libxkbcommon-dev
     libbenchmark-dev lua5.4 libphonenumber-dev
     libsqlite3-dev
-    xvfb xauth dbus x11-utils
+    xvfb xauth dbus x11-utils openbox
 )
 
 missing=()

@@ -99,6 +99,8 @@ public:
     // Restores the window if minimised and makes it the active window; true
     // when it is now the active window.
     virtual bool activateWindow(WindowId window) = 0;
+    // The top-level window that has the keyboard focus; 0 when none has.
+    virtual WindowId activeWindow() = 0;
 
     // --- The process's session --------------------------------------------
 

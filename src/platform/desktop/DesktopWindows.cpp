@@ -114,3 +114,8 @@ bool DesktopWindows::AppActivate(WindowId window)
     }
     return false;
 }
+
+WindowId DesktopWindows::ForegroundWindow()
+{
+    return session().activeWindow();
+}

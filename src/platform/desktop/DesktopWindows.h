@@ -37,6 +37,10 @@ public:
     // true when it is. Never throws.
     bool AppActivate(WindowId window);
 
+    // The window the user works in now, for a later AppActivate; 0 when no
+    // window has the keyboard focus.
+    WindowId ForegroundWindow();
+
     // The title pattern match of FindWindowLike.
     static bool titleMatches(const QString &title, const QString &pattern);
 

@@ -452,18 +452,20 @@ void XcbDesktopSession::endKeyInput()
     xcb_flush(m_connection);
 }
 
+WindowId XcbDesktopSession::windowProperty(WindowId window, quint32 property)
+{
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, false, window, property, XCB_ATOM_WINDOW, 0, 1), nullptr));
+    if (!reply || xcb_get_property_value_length(reply.get()) < 4)
+        return 0;
+    return *static_cast<const quint32 *>(xcb_get_property_value(reply.get()));
+}
+
 bool XcbDesktopSession::windowManagerRunning()
 {
     const quint32 check = atom("_NET_SUPPORTING_WM_CHECK");
-    auto windowProperty = [&](WindowId window) -> WindowId {
-        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, false, window, check, XCB_ATOM_WINDOW, 0, 1), nullptr));
-        if (!reply || xcb_get_property_value_length(reply.get()) < 4)
-            return 0;
-        return *static_cast<const quint32 *>(xcb_get_property_value(reply.get()));
-    };
-    const WindowId child = windowProperty(m_root);
-    return child && windowProperty(child) == child;
+    const WindowId child = windowProperty(m_root, check);
+    return child && windowProperty(child, check) == child;
 }
 
 QList<DesktopWindow> XcbDesktopSession::topLevelWindows()
@@ -663,22 +665,43 @@ bool XcbDesktopSession::activateWindow(WindowId window)
     xcb_map_window(m_connection, window);
     // Source 2: a request on the user's behalf, which managers honour
     // rather than merely marking the window as wanting attention.
-    const quint32 activeWindow = atom("_NET_ACTIVE_WINDOW");
-    sendToRoot(window, activeWindow, {2, XCB_CURRENT_TIME, 0, 0, 0});
+    const quint32 netActiveWindow = atom("_NET_ACTIVE_WINDOW");
+    sendToRoot(window, netActiveWindow, {2, XCB_CURRENT_TIME, 0, 0, 0});
     xcb_flush(m_connection);
     // The manager acts in its own time; watch its answer for a while.
     const QDeadlineTimer deadline(ActivationWaitMs);
-    do {
-        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, false, m_root, activeWindow, XCB_ATOM_WINDOW, 0, 1),
-            nullptr));
-        if (reply && xcb_get_property_value_length(reply.get()) >= 4
-            && *static_cast<const quint32 *>(xcb_get_property_value(reply.get())) == window) {
-            readEventsLater();
-            return true;
-        }
+    bool active = windowProperty(m_root, netActiveWindow) == window;
+    while (!active && !deadline.hasExpired()) {
         QThread::msleep(10);
-    } while (!deadline.hasExpired());
+        active = windowProperty(m_root, netActiveWindow) == window;
+    }
     readEventsLater();
-    return false;
+    return active;
+}
+
+WindowId XcbDesktopSession::activeWindow()
+{
+    checkConnection();
+    if (windowManagerRunning()) {
+        const WindowId active = windowProperty(m_root, atom("_NET_ACTIVE_WINDOW"));
+        readEventsLater();
+        return active;
+    }
+    Reply<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    WindowId window = focus ? focus->focus : XCB_NONE;
+    if (window == XCB_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT || window == m_root) {
+        readEventsLater();
+        return 0;
+    }
+    // The focus may sit on a child window; the top-level is the root's child.
+    for (;;) {
+        Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));
+        if (!tree || tree->parent == m_root || tree->parent == XCB_NONE)
+            break;
+        window = tree->parent;
+    }
+    readEventsLater();
+    return window;
 }

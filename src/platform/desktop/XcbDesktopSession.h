@@ -43,6 +43,7 @@ public:
     std::optional<bool> isWindowVisible(WindowId window) override;
     bool applyWindowCommand(WindowId window, WindowCommand command) override;
     bool activateWindow(WindowId window) override;
+    WindowId activeWindow() override;
 
 private:
     class OwnKeyTracker;
@@ -61,6 +62,7 @@ private:
     void loadKeyboard();
     std::optional<quint8> keycodeOnFirstLevel(quint32 keysym) const;
     bool windowManagerRunning();
+    WindowId windowProperty(WindowId window, quint32 property);
     bool isIconic(WindowId window);
     void sendToRoot(WindowId window, quint32 messageType, const quint32 (&data)[5]);
     void setMaximized(WindowId window, bool maximized);

@@ -57,6 +57,7 @@ public:
     QList<DesktopWindow> windows;
     QHash<WindowId, bool> visible;
     bool activationSucceeds = true;
+    WindowId active = 0;
 
     QString trace() const { return events.join(QLatin1Char(' ')); }
 
@@ -122,6 +123,7 @@ public:
         activated.append(window);
         return activationSucceeds && visible.contains(window);
     }
+    WindowId activeWindow() override { return active; }
 
 private:
     void addNamedKey(quint32 keysym, const QString &name)

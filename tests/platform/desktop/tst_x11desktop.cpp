@@ -2,6 +2,7 @@
 #include "KeySender.h"
 #include "RecordingPresenter.h"
 #include "TLxHotkeyEngine.h"
+#include "XClient.h"
 #include "XcbDesktopSession.h"
 
 #include <QApplication>
@@ -9,56 +10,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
-
-#include <cstdlib>
-
 namespace {
-
-// A client of its own, standing for another program on the same display.
-class OtherClient
-{
-public:
-    OtherClient() : m_connection(xcb_connect(nullptr, nullptr))
-    {
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-    }
-    ~OtherClient() { xcb_disconnect(m_connection); }
-
-    xcb_keycode_t keycode(xcb_keysym_t keysym)
-    {
-        xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(m_connection);
-        xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, keysym);
-        const xcb_keycode_t code = codes ? codes[0] : 0;
-        std::free(codes);
-        xcb_key_symbols_free(symbols);
-        return code;
-    }
-
-    bool grab(xcb_keysym_t keysym, quint16 modifiers)
-    {
-        auto cookie = xcb_grab_key_checked(m_connection, true, m_root, modifiers, keycode(keysym),
-                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-        xcb_generic_error_t *error = xcb_request_check(m_connection, cookie);
-        std::free(error);
-        return !error;
-    }
-
-    // The modifier state of the keyboard, locks included.
-    quint16 modifierState()
-    {
-        xcb_query_pointer_reply_t *reply =
-            xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr);
-        const quint16 mask = reply ? reply->mask : 0;
-        std::free(reply);
-        return mask;
-    }
-
-private:
-    xcb_connection_t *m_connection;
-    xcb_window_t m_root;
-};
 
 constexpr quint16 HeldModifiers = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
 constexpr quint16 NumLockModifier = XCB_MOD_MASK_2;
@@ -109,7 +61,7 @@ private Q_SLOTS:
         QVERIFY(KeySender(m_session.get()).SendKeys(text, true));
         QCOMPARE(m_edit->text(), typed);
         QVERIFY(boxes.boxes.isEmpty());
-        QCOMPARE(OtherClient().modifierState() & HeldModifiers, 0);
+        QCOMPARE(XClient().modifierState() & HeldModifiers, 0);
     }
 
     void failuresLeaveNoModifierDown()
@@ -120,14 +72,14 @@ private Q_SLOTS:
         QVERIFY(!sender.SendKeys(QStringLiteral("+{DEL"), true));
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].text, QStringLiteral("No Close"));
-        QCOMPARE(OtherClient().modifierState() & HeldModifiers, 0);
+        QCOMPARE(XClient().modifierState() & HeldModifiers, 0);
 
         QVERIFY(sender.SendKeys(QStringLiteral("+(ab"), true));
         QCOMPARE(m_edit->text(), QStringLiteral("AB"));
-        QCOMPARE(OtherClient().modifierState() & HeldModifiers, 0);
+        QCOMPARE(XClient().modifierState() & HeldModifiers, 0);
 
         QVERIFY_THROWS_EXCEPTION(SendKeysError, sender.SendKeys(QStringLiteral("^%+(a{LEFT x}"), true));
-        QCOMPARE(OtherClient().modifierState() & HeldModifiers, 0);
+        QCOMPARE(XClient().modifierState() & HeldModifiers, 0);
     }
 
     void hotkeyReachesItsHandler()
@@ -143,7 +95,7 @@ private Q_SLOTS:
         QTRY_COMPARE(calls, QList<int>{id});
 
         // Num Lock on: still the same hot key.
-        OtherClient other;
+        XClient other;
         const bool numLockWasOn = other.modifierState() & NumLockModifier;
         QVERIFY(sender.SendKeys(QStringLiteral("{NUMLOCK}"), false));
         QTRY_COMPARE(bool(other.modifierState() & NumLockModifier), !numLockWasOn);
@@ -160,7 +112,7 @@ private Q_SLOTS:
 
     void combinationHeldElsewhereIsRefused()
     {
-        OtherClient other;
+        XClient other;
         QVERIFY(other.grab('k', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
         RecordingPresenter boxes;
         TLxHotkeyEngine engine(m_session.get());
@@ -203,6 +155,7 @@ private Q_SLOTS:
         DesktopWindows windows(m_session.get());
         QVERIFY(windows.AppActivate(other.winId()));
         QTRY_VERIFY(other.isActiveWindow());
+        QCOMPARE(windows.ForegroundWindow(), WindowId(other.winId()));
         QVERIFY(windows.AppActivate(m_window.winId()));
         QTRY_VERIFY(m_window.isActiveWindow());
         QVERIFY(!windows.AppActivate(0x7fffffff));
