@@ -68,11 +68,12 @@ TranslatedAddress DialingRules::translate(const QString &canonical, quint32 opti
 {
     CanonicalParts parts;
     if (!parseCanonical(canonical, &parts))
-        return {canonical, canonical};
+        return {canonical, canonical, TranslatedAddress::Reach::NotTranslated, 0};
 
     QString number;
     bool longDistance = true;
-    if (parts.countryCode != QString::number(m_country.callingCode)) {
+    const bool international = parts.countryCode != QString::number(m_country.callingCode);
+    if (international) {
         number = expandRule(m_country.internationalRule, parts);
     } else if (options & ForceLongDistance) {
         number = expandRule(m_country.longDistanceRule, parts);
@@ -102,7 +103,9 @@ TranslatedAddress DialingRules::translate(const QString &canonical, quint32 opti
         dialable += m_location.disableCallWaiting;
     dialable += longDistance ? m_location.longDistanceAccess : m_location.outsideAccess;
     dialable += number;
-    return {dialable, dialable};
+    using Reach = TranslatedAddress::Reach;
+    const Reach reach = international ? Reach::International : longDistance ? Reach::LongDistance : Reach::Local;
+    return {dialable, dialable, reach, parts.countryCode.toUInt()};
 }
 
 } // namespace Locations

@@ -10,8 +10,13 @@ namespace Locations {
 // The two answers of an address translation.
 struct TranslatedAddress
 {
+    // Which rule dialed the number.
+    enum class Reach { NotTranslated, Local, LongDistance, International };
+
     QString dialable;      // what the switch is sent
     QString displayable;   // what may be shown to the user
+    Reach reach = Reach::NotTranslated;
+    quint32 destinationCountryCode = 0;   // 0 when not translated
 };
 
 // Turns canonical numbers ("+1 (416) 555-1234") into the digits to dial

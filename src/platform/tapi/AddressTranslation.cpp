@@ -2,6 +2,8 @@
 
 #include "TapiError.h"
 
+#include "AddressTranslator.h"
+
 AddressTranslationInfo::AddressTranslationInfo(QString dialable, QString displayable, qint32 currentCountryCode,
                                                qint32 destinationCountryCode, qint32 results)
     : m_dialable(std::move(dialable))
@@ -15,13 +17,27 @@ AddressTranslationInfo::AddressTranslationInfo(QString dialable, QString display
 std::shared_ptr<ITAddressTranslationInfo> translateCanonicalAddress(const QString &canonical, qint32 card,
                                                                     qint32 translateOptions)
 {
-    Q_UNUSED(translateOptions)
     const QString number = canonical.trimmed();
     if (number.isEmpty())
         TapiError::raise(TAPI_E_INVALADDRESS);
     if (card != 0)
         TapiError::raise(TAPI_E_INVALCARD);
-    const qint32 results = number.startsWith(QLatin1Char('+')) ? LINETRANSLATERESULT_CANONICAL
-                                                               : LINETRANSLATERESULT_NOTRANSLATION;
-    return std::make_shared<AddressTranslationInfo>(number, number, 0, 0, results);
+
+    using Reach = Locations::TranslatedAddress::Reach;
+    try {
+        const Locations::DialingRules rules = Locations::AddressTranslator::rulesFor();
+        const Locations::TranslatedAddress translated = rules.translate(number, quint32(translateOptions));
+        qint32 results = LINETRANSLATERESULT_NOTRANSLATION;
+        switch (translated.reach) {
+        case Reach::Local: results = LINETRANSLATERESULT_CANONICAL | LINETRANSLATERESULT_LOCAL; break;
+        case Reach::LongDistance: results = LINETRANSLATERESULT_CANONICAL | LINETRANSLATERESULT_LONGDISTANCE; break;
+        case Reach::International: results = LINETRANSLATERESULT_CANONICAL | LINETRANSLATERESULT_INTERNATIONAL; break;
+        case Reach::NotTranslated: break;
+        }
+        return std::make_shared<AddressTranslationInfo>(translated.dialable, translated.displayable,
+                                                        qint32(rules.country().callingCode),
+                                                        qint32(translated.destinationCountryCode), results);
+    } catch (const Locations::LocationError &e) {
+        throw TapiError(TAPI_E_OPERATIONFAILED, QString::fromUtf8(e.what()));
+    }
 }

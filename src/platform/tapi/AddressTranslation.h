@@ -29,10 +29,11 @@ private:
 // switch is sent from the current dialing location; every provider's
 // ITAddressTranslation::TranslateAddress answers with it. card is a calling
 // card (only 0, none, is known); translateOptions are LINETRANSLATEOPTION_
-// bits. Throws TapiError TAPI_E_INVALADDRESS for an empty number and
-// TAPI_E_INVALCARD for a card.
+// bits. Throws TapiError TAPI_E_INVALADDRESS for an empty number,
+// TAPI_E_INVALCARD for a card and TAPI_E_OPERATIONFAILED when there is no
+// current dialing location (or its country is unknown).
 //
-// The dialing rules of the locations are not applied yet: the number comes
-// back unchanged as both the dialable and the displayable string.
+// The dialing rules of the current location apply (Locations::DialingRules);
+// text that is not canonical comes back unchanged.
 std::shared_ptr<ITAddressTranslationInfo> translateCanonicalAddress(const QString &canonical, qint32 card,
                                                                     qint32 translateOptions);

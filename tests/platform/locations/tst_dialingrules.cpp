@@ -52,6 +52,7 @@ AreaCodeRule rule905(quint32 flags, QStringList prefixes = {})
 } // namespace
 
 Q_DECLARE_METATYPE(Locations::DialingRules)
+Q_DECLARE_METATYPE(Locations::TranslatedAddress::Reach)
 
 void TestDialingRules::translate_data()
 {
@@ -59,42 +60,45 @@ void TestDialingRules::translate_data()
     QTest::addColumn<QString>("canonical");
     QTest::addColumn<quint32>("options");
     QTest::addColumn<QString>("dialable");
+    QTest::addColumn<TranslatedAddress::Reach>("reach");
 
+    using Reach = TranslatedAddress::Reach;
+    const Reach local = Reach::Local, ld = Reach::LongDistance, intl = Reach::International;
     const quint32 none = 0;
     const quint32 all = AreaCodeRule::AllPrefixes | AreaCodeRule::IncludeAreaCode | AreaCodeRule::DialNumberToDial;
 
-    QTest::newRow("Toronto same area") << toronto() << "+1 (416) 555-1234" << none << "95551234";
-    QTest::newRow("Toronto long distance") << toronto() << "+1 (613) 555-1234" << none << "816135551234";
-    QTest::newRow("Toronto international") << toronto() << "+44 (20) 7946-0000" << none << "8011442079460000";
+    QTest::newRow("Toronto same area") << toronto() << "+1 (416) 555-1234" << none << "95551234" << local;
+    QTest::newRow("Toronto long distance") << toronto() << "+1 (613) 555-1234" << none << "816135551234" << ld;
+    QTest::newRow("Toronto international") << toronto() << "+44 (20) 7946-0000" << none << "8011442079460000" << intl;
     QTest::newRow("Toronto rule for 905") << toronto({rule905(all)}) << "+1 (905) 555-1234" << none
-                                          << "919055551234";
+                                          << "919055551234" << local;
     QTest::newRow("rule without number to dial")
         << toronto({rule905(AreaCodeRule::AllPrefixes | AreaCodeRule::IncludeAreaCode)}) << "+1 (905) 555-1234"
-        << none << "99055551234";
+        << none << "99055551234" << local;
     QTest::newRow("rule limited to a prefix, covered")
         << toronto({rule905(AreaCodeRule::IncludeAreaCode, {"555"})}) << "+1 (905) 555-1234" << none
-        << "99055551234";
+        << "99055551234" << local;
     QTest::newRow("rule limited to a prefix, not covered")
         << toronto({rule905(AreaCodeRule::IncludeAreaCode, {"555"})}) << "+1 (905) 666-1234" << none
-        << "819056661234";
+        << "819056661234" << ld;
     QTest::newRow("cancel call waiting first") << toronto() << "+1 (416) 555-1234"
-                                               << quint32(DialingRules::CancelCallWaiting) << "*7095551234";
+                                               << quint32(DialingRules::CancelCallWaiting) << "*7095551234" << local;
     QTest::newRow("cancel call waiting, long distance") << toronto() << "+1 (613) 555-1234"
                                                         << quint32(DialingRules::CancelCallWaiting)
-                                                        << "*70816135551234";
+                                                        << "*70816135551234" << ld;
     QTest::newRow("force local") << toronto() << "+1 (613) 555-1234" << quint32(DialingRules::ForceLocal)
-                                 << "95551234";
+                                 << "95551234" << local;
     QTest::newRow("force long distance") << toronto() << "+1 (416) 555-1234"
-                                         << quint32(DialingRules::ForceLongDistance) << "814165551234";
+                                         << quint32(DialingRules::ForceLongDistance) << "814165551234" << ld;
     QTest::newRow("force local ignored abroad") << toronto() << "+44 (20) 7946-0000"
-                                                << quint32(DialingRules::ForceLocal) << "8011442079460000";
-    QTest::newRow("no area code is local") << toronto() << "+1 555-1234" << none << "95551234";
-    QTest::newRow("not canonical passes") << toronto() << "5551234" << none << "5551234";
+                                                << quint32(DialingRules::ForceLocal) << "8011442079460000" << intl;
+    QTest::newRow("no area code is local") << toronto() << "+1 555-1234" << none << "95551234" << local;
+    QTest::newRow("not canonical passes") << toronto() << "5551234" << none << "5551234" << Reach::NotTranslated;
 
-    QTest::newRow("London same area") << london() << "+44 (20) 7946-0000" << none << "979460000";
-    QTest::newRow("London long distance") << london() << "+44 (161) 496-0000" << none << "901614960000";
-    QTest::newRow("London international") << london() << "+1 (416) 555-1234" << none << "90014165551234";
-    QTest::newRow("closed numbering abroad") << london() << "+45 33-12-34-56" << none << "90045" "33123456";
+    QTest::newRow("London same area") << london() << "+44 (20) 7946-0000" << none << "979460000" << local;
+    QTest::newRow("London long distance") << london() << "+44 (161) 496-0000" << none << "901614960000" << ld;
+    QTest::newRow("London international") << london() << "+1 (416) 555-1234" << none << "90014165551234" << intl;
+    QTest::newRow("closed numbering abroad") << london() << "+45 33-12-34-56" << none << "90045" "33123456" << intl;
 }
 
 void TestDialingRules::translate()
@@ -103,9 +107,12 @@ void TestDialingRules::translate()
     QFETCH(QString, canonical);
     QFETCH(quint32, options);
     QFETCH(QString, dialable);
+    QFETCH(TranslatedAddress::Reach, reach);
     const TranslatedAddress result = rules.translate(canonical, options);
     QCOMPARE(result.dialable, dialable);
-    QVERIFY(!result.displayable.isEmpty());
+    QCOMPARE(result.displayable, dialable);
+
+    QCOMPARE(result.reach, reach);
 }
 
 void TestDialingRules::builtinCountries_data()

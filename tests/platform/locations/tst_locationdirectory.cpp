@@ -1,7 +1,9 @@
+#include "AddressTranslation.h"
 #include "AddressTranslator.h"
 #include "CountryList.h"
 #include "LocationDirectory.h"
 #include "Registry.h"
+#include "TapiError.h"
 #include "TelephonyKeys.h"
 
 #include <QTest>
@@ -21,6 +23,7 @@ private slots:
     void updateAndRemove();
     void countryListSeededOnce();
     void translateFromHive();
+    void telephonyServiceTranslation();
 
 private:
     static DialingLocation toronto();
@@ -136,6 +139,38 @@ void TestLocationDirectory::translateFromHive()
     nowhere.countryId = 999999;
     const quint32 lost = LocationDirectory::add(nowhere);
     QVERIFY_THROWS_EXCEPTION(LocationError, AddressTranslator::translate(QStringLiteral("+1 (416) 555-1234"), 0, lost));
+}
+
+void TestLocationDirectory::telephonyServiceTranslation()
+{
+    try {
+        translateCanonicalAddress(QStringLiteral("+1 (416) 555-1234"), 0, 0);
+        QFAIL("translated without a location");
+    } catch (const TapiError &e) {
+        QCOMPARE(e.code(), TAPI_E_OPERATIONFAILED);
+    }
+
+    DialingLocation london;
+    london.name = QStringLiteral("London");
+    london.countryId = 44;
+    london.areaCode = QStringLiteral("20");
+    london.outsideAccess = QStringLiteral("9");
+    london.longDistanceAccess = QStringLiteral("9");
+    LocationDirectory::add(london);
+
+    auto info = translateCanonicalAddress(QStringLiteral("+1 (416) 555-1234"), 0, 0);
+    QCOMPARE(info->get_DialableString(), QStringLiteral("90014165551234"));
+    QCOMPARE(info->get_CurrentCountryCode(), 44);
+    QCOMPARE(info->get_DestinationCountryCode(), 1);
+    QCOMPARE(info->get_TranslationResults(), LINETRANSLATERESULT_CANONICAL | LINETRANSLATERESULT_INTERNATIONAL);
+
+    info = translateCanonicalAddress(QStringLiteral("+44 (161) 496-0000"), 0, LINETRANSLATEOPTION_FORCELOCAL);
+    QCOMPARE(info->get_DialableString(), QStringLiteral("94960000"));
+    QCOMPARE(info->get_TranslationResults(), LINETRANSLATERESULT_CANONICAL | LINETRANSLATERESULT_LOCAL);
+
+    info = translateCanonicalAddress(QStringLiteral("2001"), 0, 0);
+    QCOMPARE(info->get_DialableString(), QStringLiteral("2001"));
+    QCOMPARE(info->get_TranslationResults(), LINETRANSLATERESULT_NOTRANSLATION);
 }
 
 QTEST_GUILESS_MAIN(TestLocationDirectory)
