@@ -42,7 +42,8 @@ public:
     // take keys (after a box saying why; without a display, only the
     // one-time notice of DesktopSession::reportUnavailable()). With wait,
     // every key event is handled by this process's own windows before the
-    // next is sent, so text typed into our own widgets is there on return.
+    // next is sent, so text typed into our own widgets is there on return;
+    // the event loop runs meanwhile.
     // Throws SendKeysError for a repeat count that is not a number.
     bool SendKeys(const QString &text, bool wait);
 
