@@ -61,7 +61,6 @@ int main(int argc, char **argv)
     }
     const auto session = XcbDesktopSession::connect();
     QLineEdit edit;
-    edit.setMaxLength(1 << 20);
     edit.show();
     edit.activateWindow();
     if (!QTest::qWaitForWindowActive(&edit)) {

@@ -94,15 +94,19 @@ private Q_SLOTS:
         QVERIFY(sender.SendKeys(QStringLiteral("^+{F5}"), false));
         QTRY_COMPARE(calls, QList<int>{id});
 
-        // Num Lock on: still the same hot key.
+        // With Num Lock and Caps Lock on: still the same hot key.
         XClient other;
-        const bool numLockWasOn = other.modifierState() & NumLockModifier;
+        QCOMPARE(other.modifierState() & (NumLockModifier | XCB_MOD_MASK_LOCK), 0);
         QVERIFY(sender.SendKeys(QStringLiteral("{NUMLOCK}"), false));
-        QTRY_COMPARE(bool(other.modifierState() & NumLockModifier), !numLockWasOn);
+        QTRY_COMPARE(other.modifierState() & NumLockModifier, NumLockModifier);
         QVERIFY(sender.SendKeys(QStringLiteral("^+{F5}"), false));
         QTRY_COMPARE(calls, (QList<int>{id, id}));
-        QVERIFY(sender.SendKeys(QStringLiteral("{NUMLOCK}"), false));
-        QTRY_COMPARE(bool(other.modifierState() & NumLockModifier), numLockWasOn);
+        QVERIFY(sender.SendKeys(QStringLiteral("{CAPSLOCK}"), false));
+        QTRY_COMPARE(other.modifierState() & XCB_MOD_MASK_LOCK, XCB_MOD_MASK_LOCK);
+        QVERIFY(sender.SendKeys(QStringLiteral("^+{F5}"), false));
+        QTRY_COMPARE(calls, (QList<int>{id, id, id}));
+        QVERIFY(sender.SendKeys(QStringLiteral("{NUMLOCK}{CAPSLOCK}"), false));
+        QTRY_COMPARE(other.modifierState() & (NumLockModifier | XCB_MOD_MASK_LOCK), 0);
 
         // Deleted, the combination is free again for another program.
         engine.deleteItem(0);
