@@ -7,6 +7,7 @@
 #include "TapiEvents.h"
 #include "TapiReads.h"
 #include "TdmLxXpTapi.h"
+#include "TdmQelConfigCnt.h"
 #include "TdmQelHelpRouter.h"
 
 #include <QAction>
@@ -34,9 +35,11 @@ QString describeCall(const std::shared_ptr<ITCallInfo> &call)
 
 } // namespace
 
-TfrmQelClient::TfrmQelClient(TdmLxXpTapi *telephony, TdmQelHelpRouter *helpRouter, QWidget *parent)
+TfrmQelClient::TfrmQelClient(TdmLxXpTapi *telephony, TdmQelConfigCnt *settings, TdmQelHelpRouter *helpRouter,
+                             QWidget *parent)
     : QMainWindow(parent)
     , m_telephony(telephony)
+    , m_settings(settings)
     , m_helpRouter(helpRouter)
     , m_calls(std::make_unique<TLxTapiCalls>())
     , m_lines(new QTreeWidget)
@@ -82,12 +85,13 @@ void TfrmQelClient::createMenus()
 void TfrmQelClient::StartClient()
 {
     TLxTAPI *tapi = m_telephony->LxTAPI();
-    TLxTapiDevices *devices = tapi->Devices();
-    m_device = devices && devices->Count() > 0 ? devices->Items(0) : nullptr;
-    if (!m_device) {
-        logEvent(QStringLiteral("The telephony service offers no device."));
+    TLxDeviceList devices;
+    const int current = m_settings->LoadDevices(tapi->Devices(), devices);
+    if (current < 0) {
+        logEvent(QStringLiteral("No telephony device is selected."));
         return;
     }
+    m_device = devices.at(current).device;
     setWindowTitle(QStringLiteral("QEL Halcyte - %1").arg(m_device->Description()));
     attachTelephonyEvents();
     tapi->MonitorDevice(m_device->PermanentDeviceID());

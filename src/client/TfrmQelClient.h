@@ -7,6 +7,7 @@
 class QListWidget;
 class QTreeWidget;
 class TdmLxXpTapi;
+class TdmQelConfigCnt;
 class TdmQelHelpRouter;
 class TLxTapiCalls;
 class TLxTapiDevice;
@@ -19,11 +20,13 @@ class TfrmQelClient : public QMainWindow
     Q_OBJECT
 
 public:
-    TfrmQelClient(TdmLxXpTapi *telephony, TdmQelHelpRouter *helpRouter, QWidget *parent = nullptr);
+    TfrmQelClient(TdmLxXpTapi *telephony, TdmQelConfigCnt *settings, TdmQelHelpRouter *helpRouter,
+                  QWidget *parent = nullptr);
     ~TfrmQelClient() override;
 
-    // Picks the device to monitor, registers for its call notifications and
-    // attaches the wrapper's events.
+    // Monitors the device the settings name ("Devices\CurrentID"): registers
+    // for its call notifications and attaches the wrapper's events. Without
+    // such a device the window runs without calls.
     void StartClient();
 
     // The device being monitored, or nullptr when the telephony service
@@ -47,6 +50,7 @@ private:
     void logEvent(const QString &text);
 
     TdmLxXpTapi *m_telephony;
+    TdmQelConfigCnt *m_settings;
     TdmQelHelpRouter *m_helpRouter;
     std::unique_ptr<TLxTapiCalls> m_calls;
     TLxTapiDevice *m_device = nullptr;

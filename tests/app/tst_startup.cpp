@@ -125,6 +125,10 @@ private Q_SLOTS:
     {
         clearLocations();
         addLocation(1, true);
+        // Configured already, so the first start goes past the wizard.
+        RegistryKey::open(Hive::CurrentUser, QStringLiteral("Software\\Qelmark Systems\\QEL Halcyte\\App"),
+                          Access::FullAccess, true)
+            .writeString(QStringLiteral("Version"), QStringLiteral(HALCYTE_VERSION));
 
         QProcess first;
         first.setProcessEnvironment(clientEnvironment());

@@ -5,8 +5,10 @@
 #include "Registry.h"
 #include "SingleInstanceGuard.h"
 #include "TdmLxXpTapi.h"
+#include "TdmQelConfigCnt.h"
 #include "TdmQelHelpRouter.h"
 #include "TfrmQelClient.h"
+#include "TfrmQelSignIn.h"
 
 #include <QApplication>
 #include <QDir>
@@ -64,6 +66,7 @@ ClientStartup::~ClientStartup()
     m_mainWindow.reset();
     m_telephony.reset();
     m_helpRouter.reset();
+    m_settings.reset();
     m_guard.reset();
 }
 
@@ -132,6 +135,12 @@ bool ClientStartup::startModules(const QStringList &arguments)
     if (!m_guard->claim(arguments))
         return false;
 
+    m_settings = std::make_unique<TdmQelConfigCnt>(ApplicationTitle);
+    if (m_settings->GetCheckTcpIp()) {
+        m_settings->OfferTcpIpTuning();
+        m_settings->SetCheckTcpIp(false);
+    }
+
     if (isCompactStart(arguments))
         return false;
 
@@ -140,15 +149,26 @@ bool ClientStartup::startModules(const QStringList &arguments)
 
     m_telephony = std::make_unique<TdmLxXpTapi>();
 
-    m_mainWindow = std::make_unique<TfrmQelClient>(m_telephony.get(), m_helpRouter.get());
+    m_mainWindow = std::make_unique<TfrmQelClient>(m_telephony.get(), m_settings.get(), m_helpRouter.get());
     // The running instance does not act on a refused start's command line;
     // it only comes to the front.
     QObject::connect(m_guard.get(), &SingleInstanceGuard::activationRequested, m_mainWindow.get(),
                      &TfrmQelClient::BringToFront);
 
+    if (!passFirstRunGate())
+        return false;
+
     m_mainWindow->StartClient();
     m_mainWindow->show();
     return true;
+}
+
+bool ClientStartup::passFirstRunGate()
+{
+    if (m_settings->IsConfigured())
+        return true;
+    TfrmQelSignIn wizard(m_settings.get(), m_telephony->LxTAPI()->Devices(), QCoreApplication::applicationFilePath());
+    return wizard.exec() == QDialog::Accepted;
 }
 
 int ClientStartup::run(QApplication &app)

@@ -6,6 +6,7 @@
 
 class QApplication;
 class SingleInstanceGuard;
+class TdmQelConfigCnt;
 class TdmQelHelpRouter;
 class TdmLxXpTapi;
 class TfrmQelClient;
@@ -43,12 +44,17 @@ public:
 
     TfrmQelClient *mainWindow() const { return m_mainWindow.get(); }
     TdmLxXpTapi *telephony() const { return m_telephony.get(); }
+    TdmQelConfigCnt *settings() const { return m_settings.get(); }
 
 private:
     bool startModules(const QStringList &arguments);
+    // A first run shows the configuration wizard; the start goes on only
+    // when it is finished.
+    bool passFirstRunGate();
 
     // In order of creation; destroyed in reverse.
     std::unique_ptr<SingleInstanceGuard> m_guard;
+    std::unique_ptr<TdmQelConfigCnt> m_settings;
     std::unique_ptr<TdmQelHelpRouter> m_helpRouter;
     std::unique_ptr<TdmLxXpTapi> m_telephony;
     std::unique_ptr<TfrmQelClient> m_mainWindow;
