@@ -192,6 +192,8 @@ struct CallExpr : Expr {
     Variant invoke(Frame &f, InvokeKind kind);
     ExprPtr target;
     std::vector<ExprPtr> args; // nullptr for a left-out argument
+    NameExpr *name = nullptr;    // target as a name, once resolved
+    MemberExpr *member = nullptr; // target as `obj.member`, once resolved
 };
 
 struct UnaryExpr : Expr {
@@ -211,6 +213,9 @@ struct BinaryExpr : Expr {
     Op op;
     bool leftConst = false, rightConst = false;
     ExprPtr left, right;
+    // Operands read in place: a local's slot, or a literal's value.
+    int leftSlot = -1, rightSlot = -1;
+    const Variant *leftValue = nullptr, *rightValue = nullptr;
 };
 
 Variant applyBinary(BinaryExpr::Op op, const Variant &a, const Variant &b, bool aConst, bool bConst);
@@ -230,7 +235,9 @@ struct AssignStmt : Stmt {
     Flow exec(Frame &f) override;
     ExprPtr target, value;
     bool isSet;
-    bool appendInPlace = false; // x = x & y on a plain variable
+    // For `x = x & a & b` on a plain variable: a, b (appended in place).
+    std::vector<Expr *> appendParts;
+    int localTarget = -1; // the slot, when the target is a local variable
 };
 
 struct DimStmt : Stmt {

@@ -331,6 +331,8 @@ void MemberExpr::assign(Frame &f, Variant v, bool isSet)
 void CallExpr::resolve(Scope &s)
 {
     target->resolve(s);
+    name = dynamic_cast<NameExpr *>(target.get());
+    member = dynamic_cast<MemberExpr *>(target.get());
     for (ExprPtr &a : args)
         if (a)
             a->resolve(s);
@@ -351,7 +353,7 @@ void CallExpr::resolve(Scope &s)
 Variant CallExpr::invoke(Frame &f, InvokeKind kind)
 {
     Interpreter *in = f.interp;
-    if (auto *n = dynamic_cast<NameExpr *>(target.get())) {
+    if (NameExpr *n = name) {
         switch (n->kind) {
         case NameExpr::Kind::Builtin: {
             const int count = int(args.size());
@@ -389,6 +391,27 @@ Variant CallExpr::invoke(Frame &f, InvokeKind kind)
         default:
             break;
         }
+        if (args.size() <= 4 && n->kind == NameExpr::Kind::Local && f.argv[n->slot]->isArray()) {
+            // An element of a local array: subscripts straight to numbers.
+            int32_t subs[4];
+            int count = 0;
+            for (const ExprPtr &a : args) {
+                if (!a)
+                    throwError(Err::SubscriptOutOfRange, n->name);
+                const Variant v = a->eval(f);
+                subs[count++] = v.type() == Variant::Type::Integer ? v.asInteger()
+                    : v.type() == Variant::Type::Long ? v.asLong() : toLong(v);
+            }
+            const Variant &var = *f.argv[n->slot];
+            if (var.isArray()) {
+                const ArrayData *arr = var.asArray();
+                return arr->at(arr->flatIndex(subs, count));
+            }
+            ArgBuffer buf(count);
+            for (int i = 0; i < count; ++i)
+                buf.setValue(i, Variant(subs[i]));
+            return in->index(var, buf, kind, n->name);
+        }
         ArgBuffer buf(int(args.size()));
         fillArgs(f, args, buf);
         Variant *var = n->variable(f);
@@ -400,7 +423,7 @@ Variant CallExpr::invoke(Frame &f, InvokeKind kind)
         }
         return in->index(*var, buf, kind, n->name);
     }
-    if (auto *m = dynamic_cast<MemberExpr *>(target.get())) {
+    if (MemberExpr *m = member) {
         const Variant obj = m->object->eval(f);
         ArgBuffer buf(int(args.size()));
         fillArgs(f, args, buf);
@@ -414,7 +437,7 @@ Variant CallExpr::invoke(Frame &f, InvokeKind kind)
 
 Variant *CallExpr::reference(Frame &f, ArgBuffer &outer)
 {
-    auto *n = dynamic_cast<NameExpr *>(target.get());
+    NameExpr *n = name;
     if (!n || args.empty())
         return nullptr;
     if (n->kind == NameExpr::Kind::Builtin || n->kind == NameExpr::Kind::Constant)
@@ -562,28 +585,114 @@ void BinaryExpr::resolve(Scope &s)
     foldOperand(right);
     leftConst = left->isConstant();
     rightConst = right->isConstant();
+    const auto direct = [](Expr *e, int &slot, const Variant *&value) {
+        if (auto *n = dynamic_cast<NameExpr *>(e); n && n->kind == NameExpr::Kind::Local)
+            slot = n->slot;
+        else if (auto *l = dynamic_cast<LiteralExpr *>(e))
+            value = &l->value;
+    };
+    direct(left.get(), leftSlot, leftValue);
+    direct(right.get(), rightSlot, rightValue);
+}
+
+static inline bool isWhole(Variant::Type t)
+{
+    return t == Variant::Type::Integer || t == Variant::Type::Long;
+}
+
+static inline int64_t wholeOf(const Variant &v)
+{
+    return v.type() == Variant::Type::Integer ? v.asInteger() : v.asLong();
+}
+
+static inline double realOf(const Variant &v)
+{
+    return v.type() == Variant::Type::Double ? v.asDouble() : double(wholeOf(v));
+}
+
+static inline Variant fitWhole(int64_t v, bool integer)
+{
+    if (integer && v >= -32768 && v <= 32767)
+        return Variant(int16_t(v));
+    if (v >= INT32_MIN && v <= INT32_MAX)
+        return Variant(int32_t(v));
+    return Variant(double(v));
+}
+
+// The hot cases (Integer, Long and Double operands) without the general
+// dispatch; the results are typed exactly as Ops types them. False when
+// the general path must decide.
+static inline bool fastBinary(BinaryExpr::Op op, const Variant &a, const Variant &b, Variant &out)
+{
+    const Variant::Type ta = a.type(), tb = b.type();
+    if (isWhole(ta) && isWhole(tb)) {
+        const int64_t l = wholeOf(a), r = wholeOf(b);
+        const bool integer = ta == Variant::Type::Integer && tb == Variant::Type::Integer;
+        switch (op) {
+        case BinaryExpr::Add: out = fitWhole(l + r, integer); return true;
+        case BinaryExpr::Sub: out = fitWhole(l - r, integer); return true;
+        case BinaryExpr::Mul: out = fitWhole(l * r, integer); return true;
+        case BinaryExpr::Div:
+            if (r == 0)
+                return false;
+            out = Variant(double(l) / double(r));
+            return true;
+        case BinaryExpr::Lt: out = Variant(l < r); return true;
+        case BinaryExpr::Le: out = Variant(l <= r); return true;
+        case BinaryExpr::Gt: out = Variant(l > r); return true;
+        case BinaryExpr::Ge: out = Variant(l >= r); return true;
+        case BinaryExpr::Eq: out = Variant(l == r); return true;
+        case BinaryExpr::Ne: out = Variant(l != r); return true;
+        default: return false;
+        }
+    }
+    if ((ta == Variant::Type::Double || isWhole(ta)) && (tb == Variant::Type::Double || isWhole(tb))) {
+        const double l = realOf(a), r = realOf(b);
+        double v;
+        switch (op) {
+        case BinaryExpr::Add: v = l + r; break;
+        case BinaryExpr::Sub: v = l - r; break;
+        case BinaryExpr::Mul: v = l * r; break;
+        case BinaryExpr::Div:
+            if (r == 0)
+                return false;
+            v = l / r;
+            break;
+        case BinaryExpr::Lt: out = Variant(l < r); return true;
+        case BinaryExpr::Le: out = Variant(l <= r); return true;
+        case BinaryExpr::Gt: out = Variant(l > r); return true;
+        case BinaryExpr::Ge: out = Variant(l >= r); return true;
+        case BinaryExpr::Eq: out = Variant(l == r); return true;
+        case BinaryExpr::Ne: out = Variant(l != r); return true;
+        default: return false;
+        }
+        if (!std::isfinite(v))
+            return false;
+        out = Variant(v);
+        return true;
+    }
+    return false;
 }
 
 Variant BinaryExpr::eval(Frame &f)
 {
-    const Variant a = left->eval(f);
-    const Variant b = right->eval(f);
-    // The hot integer cases, without the general dispatch.
-    if (a.type() == Variant::Type::Long && b.type() == Variant::Type::Long) {
-        const int64_t l = a.asLong(), r = b.asLong();
-        switch (op) {
-        case Add: { const int64_t v = l + r; if (v >= INT32_MIN && v <= INT32_MAX) return Variant(int32_t(v)); break; }
-        case Sub: { const int64_t v = l - r; if (v >= INT32_MIN && v <= INT32_MAX) return Variant(int32_t(v)); break; }
-        case Lt: return Variant(l < r);
-        case Le: return Variant(l <= r);
-        case Gt: return Variant(l > r);
-        case Ge: return Variant(l >= r);
-        case Eq: return Variant(l == r);
-        case Ne: return Variant(l != r);
-        default: break;
-        }
-    }
-    return applyBinary(op, a, b, leftConst, rightConst);
+    Variant ta, tb;
+    const Variant *a = leftValue;
+    if (leftSlot >= 0)
+        a = f.argv[leftSlot];
+    else if (!a)
+        a = &(ta = left->eval(f));
+    const Variant *b = rightValue;
+    if (rightSlot >= 0)
+        b = f.argv[rightSlot];
+    else if (!b)
+        b = &(tb = right->eval(f));
+    Variant out;
+    if (fastBinary(op, *a, *b, out))
+        return out;
+    // The general path may run script code (default members): hold copies.
+    const Variant ca = *a, cb = *b;
+    return applyBinary(op, ca, cb, leftConst, rightConst);
 }
 
 // ------------------------------------------------------------ statements
@@ -593,31 +702,47 @@ void AssignStmt::resolve(Scope &s)
     target->resolve(s);
     value->resolve(s);
     auto *t = dynamic_cast<NameExpr *>(target.get());
-    auto *b = dynamic_cast<BinaryExpr *>(value.get());
-    if (!isSet && t && b && b->op == BinaryExpr::Concat
-        && (t->kind == NameExpr::Kind::Local || t->kind == NameExpr::Kind::Global)) {
-        auto *l = dynamic_cast<NameExpr *>(b->left.get());
-        appendInPlace = l && l->kind == t->kind && l->slot == t->slot && l->global == t->global;
+    if (t && t->kind == NameExpr::Kind::Local)
+        localTarget = t->slot;
+    if (isSet || !t || (t->kind != NameExpr::Kind::Local && t->kind != NameExpr::Kind::Global))
+        return;
+    std::vector<Expr *> parts;
+    Expr *e = value.get();
+    while (auto *b = dynamic_cast<BinaryExpr *>(e)) {
+        if (b->op != BinaryExpr::Concat)
+            return;
+        parts.push_back(b->right.get());
+        e = b->left.get();
     }
+    auto *l = dynamic_cast<NameExpr *>(e);
+    if (parts.empty() || !l || l->kind != t->kind || l->slot != t->slot || l->global != t->global)
+        return;
+    appendParts.assign(parts.rbegin(), parts.rend());
 }
 
 Flow AssignStmt::exec(Frame &f)
 {
-    if (appendInPlace) {
+    if (!appendParts.empty()) {
+        // Appending to a String in place keeps building a text in a loop
+        // linear; the operands are evaluated first, in order, as `&` would.
         auto *t = static_cast<NameExpr *>(target.get());
         Variant *p = t->variable(f);
         if (p && p->isString()) {
-            Variant r = static_cast<BinaryExpr *>(value.get())->right->eval(f);
+            QString tail;
+            for (Expr *part : appendParts) {
+                const Variant r = part->eval(f);
+                if (r.isString())
+                    tail += r.asString();
+                else if (!r.isNull())
+                    tail += toString(defaultValue(r));
+            }
             p = t->variable(f);
             if (p->isString()) {
-                if (r.isString())
-                    p->asStringRef().append(r.asString());
-                else if (!r.isNull())
-                    p->asStringRef().append(toString(defaultValue(r)));
+                p->asStringRef().append(tail);
                 return Flow::Normal;
             }
             Variant l = *p;
-            *p = Ops::concat(l, r);
+            *p = Ops::concat(l, Variant(tail));
             return Flow::Normal;
         }
     }
@@ -628,7 +753,10 @@ Flow AssignStmt::exec(Frame &f)
     } else if (v.isObject()) {
         v = defaultValue(v);
     }
-    target->assign(f, std::move(v), isSet);
+    if (localTarget >= 0)
+        *f.argv[localTarget] = std::move(v);
+    else
+        target->assign(f, std::move(v), isSet);
     return Flow::Normal;
 }
 
@@ -823,6 +951,7 @@ Flow ForStmt::exec(Frame &f)
     if (!v)
         throwError(Err::IllegalAssignment, var->name);
     *v = start;
+    const bool local = var->kind == NameExpr::Kind::Local;
     while (true) {
         const double cur = numberOf(*v);
         if (up ? cur > endD : cur < endD)
@@ -833,15 +962,13 @@ Flow ForStmt::exec(Frame &f)
         if (fl != Flow::Normal)
             return fl;
         f.interp->tick();
-        v = var->variable(f);
-        if (v->type() == Variant::Type::Integer && stepV.type() == Variant::Type::Integer) {
-            const int r = v->asInteger() + stepV.asInteger();
-            if (r >= -32768 && r <= 32767) {
-                *v = Variant(int16_t(r));
-                continue;
-            }
-        }
-        *v = Ops::add(*v, stepV);
+        if (!local)
+            v = var->variable(f);
+        Variant next;
+        if (fastBinary(BinaryExpr::Add, *v, stepV, next))
+            *v = std::move(next);
+        else
+            *v = Ops::add(*v, stepV);
     }
     return Flow::Normal;
 }

@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
-#include <cstdio>
+#include <unordered_map>
 
 namespace VBScript {
 
@@ -39,28 +39,28 @@ public:
         switch (id) {
         case Item: {
             args.requireCount(1, 1);
-            const QString k = keyOf(args[0]);
-            const auto it = m_index.constFind(k);
+            const DictKey k = keyOf(args[0]);
+            const auto it = m_index.find(k);
             if (put) {
-                if (it == m_index.constEnd())
+                if (it == m_index.end())
                     insert(k, args[0], args.newValue());
                 else
-                    m_entries[size_t(*it)].value = args.newValue();
+                    m_entries[size_t(it->second)].value = args.newValue();
                 return Variant();
             }
-            if (it == m_index.constEnd()) {
+            if (it == m_index.end()) {
                 // Reading a missing key adds it, with an Empty item.
                 insert(k, args[0], Variant());
                 return Variant();
             }
-            return m_entries[size_t(*it)].value;
+            return m_entries[size_t(it->second)].value;
         }
         case Add: {
             if (put)
                 break;
             args.requireCount(2, 2);
-            const QString k = keyOf(args[0]);
-            if (m_index.contains(k))
+            const DictKey k = keyOf(args[0]);
+            if (m_index.count(k))
                 throwError(457);
             insert(k, args[0], args[1]);
             return Variant();
@@ -71,7 +71,7 @@ public:
             return Variant(int32_t(m_entries.size()));
         case Exists:
             args.requireCount(1, 1);
-            return Variant(m_index.contains(keyOf(args[0])));
+            return Variant(m_index.count(keyOf(args[0])) > 0);
         case Items:
         case Keys: {
             auto *a = new ArrayData(std::vector<int32_t>{int32_t(m_entries.size())});
@@ -81,16 +81,15 @@ public:
         }
         case Remove: {
             args.requireCount(1, 1);
-            const QString k = keyOf(args[0]);
-            const auto it = m_index.constFind(k);
-            if (it == m_index.constEnd())
+            const auto it = m_index.find(keyOf(args[0]));
+            if (it == m_index.end())
                 throwError(Err::ElementNotFound);
-            const size_t at = size_t(*it);
+            const size_t at = size_t(it->second);
             m_index.erase(it);
             m_entries.erase(m_entries.begin() + qsizetype(at));
             for (auto &v : m_index)
-                if (size_t(v) > at)
-                    --v;
+                if (size_t(v.second) > at)
+                    --v.second;
             return Variant();
         }
         case RemoveAll:
@@ -112,21 +111,21 @@ public:
             if (!put)
                 break;
             args.requireCount(1, 1);
-            const QString k = keyOf(args[0]);
-            const auto it = m_index.constFind(k);
-            if (it == m_index.constEnd())
+            const DictKey k = keyOf(args[0]);
+            const auto it = m_index.find(k);
+            if (it == m_index.end())
                 throwError(Err::ElementNotFound);
-            const QString nk = keyOf(args.newValue());
-            if (nk != k && m_index.contains(nk))
+            const DictKey nk = keyOf(args.newValue());
+            if (!(nk == k) && m_index.count(nk))
                 throwError(457);
-            const int at = *it;
+            const int at = it->second;
             m_index.erase(it);
-            m_index.insert(nk, at);
+            m_index.emplace(nk, at);
             m_entries[size_t(at)].key = args.newValue();
             return Variant();
         }
         case HashVal:
-            return Variant(int32_t(qHash(keyOf(args[0])) % 1201));
+            return Variant(int32_t(DictKeyHash()(keyOf(args[0])) % 1201));
         default:
             break;
         }
@@ -148,35 +147,55 @@ private:
         Variant value;
     };
 
-    QString keyOf(const Variant &v) const
+    // Keys compare by kind and value: strings (case-folded in text mode),
+    // numbers of any subtype by value, objects by identity.
+    struct DictKey {
+        char kind;
+        double number = 0;
+        QString text;
+        const void *object = nullptr;
+        bool operator==(const DictKey &o) const
+        {
+            return kind == o.kind && number == o.number && object == o.object && text == o.text;
+        }
+    };
+    struct DictKeyHash {
+        size_t operator()(const DictKey &k) const
+        {
+            switch (k.kind) {
+            case 's': return qHash(k.text);
+            case 'n': return std::hash<double>()(k.number);
+            default: return std::hash<const void *>()(k.object) ^ size_t(k.kind);
+            }
+        }
+    };
+
+    DictKey keyOf(const Variant &v) const
     {
         switch (v.type()) {
         case Variant::Type::String:
-            return u's' + (m_textCompare ? v.asString().toLower() : v.asString());
+            return {'s', 0, m_textCompare ? v.asString().toLower() : v.asString(), nullptr};
         case Variant::Type::Empty:
-            return QStringLiteral("e");
+            return {'e', 0, QString(), nullptr};
         case Variant::Type::Null:
-            return QStringLiteral("z");
+            return {'z', 0, QString(), nullptr};
         case Variant::Type::Object:
-            return QStringLiteral("o%1").arg(quintptr(v.asObject()), 0, 16);
+            return {'o', 0, QString(), v.asObject()};
         case Variant::Type::Array:
             throwError(Err::TypeMismatch);
-        default: {
-            char buf[40];
-            std::snprintf(buf, sizeof buf, "n%.17g", toDouble(v));
-            return QString::fromLatin1(buf);
-        }
+        default:
+            return {'n', toDouble(v), QString(), nullptr};
         }
     }
 
-    void insert(const QString &k, const Variant &key, const Variant &value)
+    void insert(const DictKey &k, const Variant &key, const Variant &value)
     {
-        m_index.insert(k, int(m_entries.size()));
+        m_index.emplace(k, int(m_entries.size()));
         m_entries.push_back({key, value});
     }
 
     std::vector<Entry> m_entries;
-    QHash<QString, int> m_index;
+    std::unordered_map<DictKey, int, DictKeyHash> m_index;
     bool m_textCompare = false;
 };
 

@@ -34,20 +34,10 @@ Variant Variant::currencyFromDouble(double d)
     return currency(int64_t(scaled));
 }
 
-Variant::Variant(const Variant &o) noexcept : m_type(Type::Empty)
+void Variant::moveString(Variant &o) noexcept
 {
-    copyFrom(o);
-}
-
-Variant::Variant(Variant &&o) noexcept : m_type(o.m_type)
-{
-    if (m_type == Type::String) {
-        new (m_u.s) QString(std::move(*reinterpret_cast<QString *>(o.m_u.s)));
-        reinterpret_cast<QString *>(o.m_u.s)->~QString();
-    } else {
-        m_u = o.m_u;
-    }
-    o.m_type = Type::Empty;
+    new (m_u.s) QString(std::move(*reinterpret_cast<QString *>(o.m_u.s)));
+    reinterpret_cast<QString *>(o.m_u.s)->~QString();
 }
 
 void Variant::copyFrom(const Variant &o) noexcept
@@ -71,7 +61,7 @@ void Variant::copyFrom(const Variant &o) noexcept
     }
 }
 
-Variant &Variant::operator=(const Variant &o) noexcept
+Variant &Variant::assignSlow(const Variant &o) noexcept
 {
     if (this != &o) {
         // Build the new value before letting go of the old one: releasing an
@@ -82,7 +72,7 @@ Variant &Variant::operator=(const Variant &o) noexcept
     return *this;
 }
 
-Variant &Variant::operator=(Variant &&o) noexcept
+Variant &Variant::moveAssignSlow(Variant &&o) noexcept
 {
     if (this != &o) {
         Variant old(std::move(*this));

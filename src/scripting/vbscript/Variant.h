@@ -43,12 +43,42 @@ public:
     Variant(const char *) = delete; // say QStringLiteral
     Variant(Dispatch *object) noexcept;
     Variant(const Ref<Dispatch> &object) noexcept : Variant(object.get()) {}
-    Variant(const Variant &o) noexcept;
-    Variant(Variant &&o) noexcept;
+    Variant(const Variant &o) noexcept : m_type(o.m_type)
+    {
+        if (m_type < Type::String)
+            m_u = o.m_u;
+        else
+            copyFrom(o);
+    }
+    Variant(Variant &&o) noexcept : m_type(o.m_type)
+    {
+        if (m_type == Type::String)
+            moveString(o);
+        else
+            m_u = o.m_u;
+        o.m_type = Type::Empty;
+    }
     ~Variant() { if (m_type >= Type::String) clear(); }
 
-    Variant &operator=(const Variant &o) noexcept;
-    Variant &operator=(Variant &&o) noexcept;
+    Variant &operator=(const Variant &o) noexcept
+    {
+        if (m_type < Type::String && o.m_type < Type::String) {
+            m_type = o.m_type;
+            m_u = o.m_u;
+            return *this;
+        }
+        return assignSlow(o);
+    }
+    Variant &operator=(Variant &&o) noexcept
+    {
+        if (m_type < Type::String && o.m_type != Type::String) {
+            m_type = o.m_type;
+            m_u = o.m_u;
+            o.m_type = Type::Empty;
+            return *this;
+        }
+        return moveAssignSlow(std::move(o));
+    }
 
     static Variant null() { Variant v; v.m_type = Type::Null; return v; }
     static Variant byte(uint8_t b) { Variant v; v.m_type = Type::Byte; v.m_u.by = b; return v; }
@@ -98,6 +128,9 @@ public:
 
 private:
     void copyFrom(const Variant &o) noexcept;
+    void moveString(Variant &o) noexcept;
+    Variant &assignSlow(const Variant &o) noexcept;
+    Variant &moveAssignSlow(Variant &&o) noexcept;
 
     Type m_type;
     union U {
