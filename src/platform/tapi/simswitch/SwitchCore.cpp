@@ -1033,6 +1033,7 @@ void SwitchCore::joinFarEnds(SimCall &first, SimCall &second)
         if (otherLine) {
             line.m_peer = otherLine;
         } else {
+            line.m_peer.reset();
             line.m_outside = outside;
             line.m_farEndAnswered = true;
             line.m_longs[CIL_TRUNK] = outside->trunk;
