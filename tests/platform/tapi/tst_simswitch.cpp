@@ -232,7 +232,8 @@ void TestSimSwitch::holdAndUnhold()
     QCOMPARE(infoOf(call)->get_CallState(), CS_HOLD);
     QCOMPARE(errorCodeOf([&] { call->Hold(true); }), TAPI_E_INVALCALLSTATE);
     call->Hold(false);
-    QVERIFY(f.recorder->waitFor([&](const auto &) { return f.recorder->states(infoOf(call)).size() == 4; }));
+    // Each change to or from connected is followed by a media event.
+    QVERIFY(f.recorder->waitFor([&](const auto &) { return f.recorder->eventsOf<ITCallMediaEvent>().size() == 3; }));
     QCOMPARE(f.recorder->states(infoOf(call)), (std::vector<CALL_STATE>{CS_INPROGRESS, CS_CONNECTED, CS_HOLD, CS_CONNECTED}));
     // The media stream stops while the call is held.
     const auto media = f.recorder->eventsOf<ITCallMediaEvent>();
