@@ -34,10 +34,25 @@ SingleInstanceGuard::~SingleInstanceGuard()
 
 bool SingleInstanceGuard::claim(const QStringList &arguments)
 {
-    bool decided = false;
-    const bool primary = claimOnBus(arguments, &decided);
-    m_primary = decided ? primary : claimWithLockFile(arguments);
-    return m_primary;
+    // The lock file decides: it is one per user session whether or not the
+    // processes share a bus. The primary instance then also owns the bus
+    // name, so desktop tools and later starts can reach it there.
+    m_lock = std::make_unique<QLockFile>(runtimePath(QStringLiteral(".lock")));
+    m_lock->setStaleLockTime(0);
+    if (!m_lock->tryLock(0)) {
+        m_lock.reset();
+        if (!activateOnBus(arguments))
+            activateOnSocket(arguments);
+        return m_primary = false;
+    }
+    if (!registerOnBus()) {
+        // An instance that predates the lock owns the name: defer to it.
+        m_lock.reset();
+        activateOnBus(arguments);
+        return m_primary = false;
+    }
+    listenOnSocket();
+    return m_primary = true;
 }
 
 void SingleInstanceGuard::Activate(const QStringList &arguments)
@@ -45,32 +60,31 @@ void SingleInstanceGuard::Activate(const QStringList &arguments)
     Q_EMIT activationRequested(arguments);
 }
 
-bool SingleInstanceGuard::claimOnBus(const QStringList &arguments, bool *decided)
+bool SingleInstanceGuard::registerOnBus()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        return false;
-
-    // Register the object first so the instance is reachable the moment it
-    // owns the name; DoNotQueue makes the name an atomic test-and-set.
+        return true;   // no bus: the lock and the socket suffice
     bus.registerObject(ObjectPath, this, QDBusConnection::ExportScriptableSlots);
     const auto reply = bus.interface()->registerService(m_serviceName, QDBusConnectionInterface::DontQueueService,
                                                         QDBusConnectionInterface::DontAllowReplacement);
     if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
         m_onBus = true;
-        *decided = true;
         return true;
     }
     bus.unregisterObject(ObjectPath);
-    if (!reply.isValid())
-        return false;
+    return !reply.isValid();
+}
 
+bool SingleInstanceGuard::activateOnBus(const QStringList &arguments)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(m_serviceName).value())
+        return false;
     QDBusMessage call = QDBusMessage::createMethodCall(m_serviceName, ObjectPath, InterfaceName,
                                                       QStringLiteral("Activate"));
     call << arguments;
-    bus.call(call, QDBus::Block, ConnectTimeoutMs);
-    *decided = true;
-    return false;
+    return bus.call(call, QDBus::Block, ConnectTimeoutMs).type() == QDBusMessage::ReplyMessage;
 }
 
 QString SingleInstanceGuard::runtimePath(const QString &suffix) const
@@ -81,32 +95,30 @@ QString SingleInstanceGuard::runtimePath(const QString &suffix) const
     return dir + QLatin1Char('/') + m_serviceName + suffix;
 }
 
-bool SingleInstanceGuard::claimWithLockFile(const QStringList &arguments)
+void SingleInstanceGuard::listenOnSocket()
 {
-    m_lock = std::make_unique<QLockFile>(runtimePath(QStringLiteral(".lock")));
-    m_lock->setStaleLockTime(0);
-    if (m_lock->tryLock(0)) {
-        const QString socketPath = runtimePath(QStringLiteral(".socket"));
-        QLocalServer::removeServer(socketPath);
-        m_server = new QLocalServer(this);
-        m_server->setSocketOptions(QLocalServer::UserAccessOption);
-        m_server->listen(socketPath);
-        connect(m_server, &QLocalServer::newConnection, this, [this] {
-            while (QLocalSocket *peer = m_server->nextPendingConnection()) {
-                connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-                connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-                    QDataStream in(peer);
-                    in.startTransaction();
-                    QStringList arguments;
-                    in >> arguments;
-                    if (in.commitTransaction())
-                        Activate(arguments);
-                });
-            }
-        });
-        return true;
-    }
+    const QString socketPath = runtimePath(QStringLiteral(".socket"));
+    QLocalServer::removeServer(socketPath);
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    m_server->listen(socketPath);
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *peer = m_server->nextPendingConnection()) {
+            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+            connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
+                QDataStream in(peer);
+                in.startTransaction();
+                QStringList arguments;
+                in >> arguments;
+                if (in.commitTransaction())
+                    Activate(arguments);
+            });
+        }
+    });
+}
 
+void SingleInstanceGuard::activateOnSocket(const QStringList &arguments)
+{
     // The primary instance may still be setting up its socket: retry briefly.
     QLocalSocket socket;
     for (int attempt = 0; attempt < 20; ++attempt) {
@@ -115,12 +127,10 @@ bool SingleInstanceGuard::claimWithLockFile(const QStringList &arguments)
             break;
         QThread::msleep(50);
     }
-    if (socket.state() == QLocalSocket::ConnectedState) {
-        QDataStream out(&socket);
-        out << arguments;
-        socket.waitForBytesWritten(ConnectTimeoutMs);
-        socket.disconnectFromServer();
-    }
-    m_lock.reset();
-    return false;
+    if (socket.state() != QLocalSocket::ConnectedState)
+        return;
+    QDataStream out(&socket);
+    out << arguments;
+    socket.waitForBytesWritten(ConnectTimeoutMs);
+    socket.disconnectFromServer();
 }

@@ -10,10 +10,10 @@ class QLockFile;
 
 // Makes sure one copy of the client runs per user session.
 //
-// The first process to call claim() becomes the primary instance: it owns
-// the well-known name on the D-Bus session bus (or, with no bus, a lock file
-// and a local socket in the runtime folder) and hears activationRequested()
-// whenever a later start is refused. A later process's claim() hands its
+// The first process to call claim() becomes the primary instance: it holds
+// a lock file in the user's runtime folder, listens on a local socket beside
+// it and owns the well-known name on the D-Bus session bus when there is
+// one; it hears activationRequested() whenever a later start is refused. A later process's claim() hands its
 // command line to the primary instance, which is raised, and answers false:
 // that process then ends with exit code 0.
 class SingleInstanceGuard : public QObject
@@ -41,8 +41,10 @@ Q_SIGNALS:
     void activationRequested(const QStringList &arguments);
 
 private:
-    bool claimOnBus(const QStringList &arguments, bool *decided);
-    bool claimWithLockFile(const QStringList &arguments);
+    bool registerOnBus();
+    bool activateOnBus(const QStringList &arguments);
+    void listenOnSocket();
+    void activateOnSocket(const QStringList &arguments);
     QString runtimePath(const QString &suffix) const;
 
     QString m_serviceName;

@@ -46,6 +46,14 @@ TfrmQelSignIn::TfrmQelSignIn(TdmQelConfigCnt *settings, TLxTapiDevices *devices,
 
     QWizardPage *welcome = makePage(QStringLiteral("Welcome Halcyte"),
                                     QStringLiteral("This wizard helps you configure Halcyte for use."));
+    auto *intro = new QLabel(QStringLiteral(
+        "Halcyte watches the lines of one telephony device and shows every call on them.\n\n"
+        "On the next page, choose the device and tell Halcyte how to treat each of its lines: "
+        "hide lines you do not want to see, mark the lines you may call from, the internal "
+        "extensions of your office switch, and the lines Halcyte may answer and control."));
+    intro->setWordWrap(true);
+    (new QVBoxLayout(welcome))->addWidget(intro);
+
     QWizardPage *tapi = makePage(QStringLiteral("TAPI Configuration"),
                                  QStringLiteral("Please select the Telephony Service Provider that you would like to use with Halcyte."));
     auto *form = new QFormLayout;

@@ -32,15 +32,21 @@ int runChild(int argc, char **argv)
     return app.exec();
 }
 
-QProcess *startChild(const QString &service, const QStringList &args, bool withBus)
+enum class Bus { Shared, None, OwnBus };
+
+QProcess *startChild(const QString &service, const QStringList &args, Bus bus)
 {
     auto *process = new QProcess;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!withBus)
+    if (bus == Bus::None)
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
     process->setProcessEnvironment(env);
-    process->start(QCoreApplication::applicationFilePath(),
-                   QStringList{QStringLiteral("--claim"), service} + args);
+    const QStringList childArgs = QStringList{QStringLiteral("--claim"), service} + args;
+    if (bus == Bus::OwnBus)
+        process->start(QStringLiteral("dbus-run-session"),
+                       QStringList{QStringLiteral("--"), QCoreApplication::applicationFilePath()} + childArgs);
+    else
+        process->start(QCoreApplication::applicationFilePath(), childArgs);
     return process;
 }
 
@@ -53,6 +59,8 @@ QString firstLine(QProcess *process)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Bus)
+
 class SingleInstanceTest : public QObject
 {
     Q_OBJECT
@@ -60,22 +68,23 @@ class SingleInstanceTest : public QObject
 private Q_SLOTS:
     void secondStartActivatesTheFirst_data()
     {
-        QTest::addColumn<bool>("withBus");
-        QTest::newRow("session bus") << true;
-        QTest::newRow("no bus: lock file and socket") << false;
+        QTest::addColumn<Bus>("bus");
+        QTest::newRow("session bus") << Bus::Shared;
+        QTest::newRow("no bus: lock file and socket") << Bus::None;
+        QTest::newRow("a bus each: lock file and socket") << Bus::OwnBus;
     }
 
     void secondStartActivatesTheFirst()
     {
-        QFETCH(bool, withBus);
-        const QString service = QStringLiteral("com.qelmark.HalcyteTest.n%1").arg(withBus);
-        std::unique_ptr<QProcess> first(startChild(service, {}, withBus));
+        QFETCH(Bus, bus);
+        const QString service = QStringLiteral("com.qelmark.HalcyteTest.n%1").arg(int(bus));
+        std::unique_ptr<QProcess> first(startChild(service, {}, bus));
         QCOMPARE(firstLine(first.get()), QStringLiteral("primary"));
 
-        std::unique_ptr<QProcess> second(startChild(service, {QStringLiteral("/compact"), QStringLiteral("x y")}, withBus));
+        std::unique_ptr<QProcess> second(startChild(service, {QStringLiteral("/compact"), QStringLiteral("x y")}, bus));
         QVERIFY(second->waitForFinished(10000));
         QCOMPARE(second->exitCode(), 0);
-        QCOMPARE(QString::fromUtf8(second->readAll()).trimmed(), QStringLiteral("secondary"));
+        QCOMPARE(QString::fromUtf8(second->readAllStandardOutput()).trimmed(), QStringLiteral("secondary"));
 
         QVERIFY(first->waitForFinished(10000));
         QCOMPARE(first->exitCode(), 0);
@@ -96,12 +105,12 @@ private Q_SLOTS:
     void deadPrimaryLeavesNoStaleLock()
     {
         const QString service = QStringLiteral("com.qelmark.HalcyteTest.stale");
-        std::unique_ptr<QProcess> first(startChild(service, {}, false));
+        std::unique_ptr<QProcess> first(startChild(service, {}, Bus::None));
         QCOMPARE(firstLine(first.get()), QStringLiteral("primary"));
         first->kill();
         first->waitForFinished();
 
-        std::unique_ptr<QProcess> next(startChild(service, {}, false));
+        std::unique_ptr<QProcess> next(startChild(service, {}, Bus::None));
         QCOMPARE(firstLine(next.get()), QStringLiteral("primary"));
         next->kill();
         next->waitForFinished();
