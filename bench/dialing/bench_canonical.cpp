@@ -59,7 +59,7 @@ void StringToCanonical(benchmark::State &state)
     const QList<QString> &list = numbers();
     for (auto _ : state) {
         for (const QString &number : list)
-            benchmark::DoNotOptimize(Dialing::stringToCanonical(number));
+            benchmark::DoNotOptimize(Dialing::StringToCanonical(number));
     }
     state.SetItemsProcessed(state.iterations() * list.size());
 }

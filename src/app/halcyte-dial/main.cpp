@@ -72,8 +72,8 @@ int main(int argc, char *argv[])
         const QString area = parser.value(QStringLiteral("area"));
         try {
             for (const QString &number : numbersToProcess(parser)) {
-                out << (withDefaults ? Dialing::stringToCanonicalEx(number, country, area)
-                                     : Dialing::stringToCanonical(number))
+                out << (withDefaults ? Dialing::StringToCanonicalEx(number, country, area)
+                                     : Dialing::StringToCanonical(number))
                     << Qt::endl;
             }
         } catch (const Dialing::CanonicalError &e) {

@@ -1,9 +1,11 @@
 #include "ClientStartup.h"
 
+#include "CurrentLocation.h"
 #include "DataAccess.h"
 #include "MessagePresenter.h"
 #include "Registry.h"
 #include "SingleInstanceGuard.h"
+#include "TelephonyKeys.h"
 #include "TdmLxXpTapi.h"
 #include "TdmQelConfigCnt.h"
 #include "TdmQelHelpRouter.h"
@@ -19,7 +21,6 @@
 namespace {
 
 const QString ApplicationTitle = QStringLiteral("QEL Halcyte");
-const QString LocationsKey = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Telephony\\Locations");
 
 const QString DataAccessMissingText = QStringLiteral(
     "Microsoft's MDAC was not detected on your computer system, but is required!\r\n"
@@ -36,16 +37,6 @@ const QString NoLocationText = QStringLiteral(
 QString normalisedSwitch(const QString &argument)
 {
     return argument.trimmed().toUpper();
-}
-
-quint32 currentLocationId()
-{
-    try {
-        return Registry::RegistryKey::open(Registry::Hive::LocalMachine, LocationsKey, Registry::Access::ReadOnly)
-            .readDWord(QStringLiteral("CurrentID"));
-    } catch (const Registry::RegistryError &) {
-        return 0;
-    }
 }
 
 void startLocationsEditor()
@@ -101,7 +92,8 @@ bool ClientStartup::checkDataAccess()
 
 bool ClientStartup::checkDialingLocation()
 {
-    const QString location = LocationsKey + QLatin1String("\\Location") + QString::number(currentLocationId());
+    const QString location = Locations::locationsKeyPath() + QLatin1String("\\Location")
+        + QString::number(Dialing::GetCurrentLocationId());
     if (Registry::RegistryKey::exists(Registry::Hive::LocalMachine, location))
         return true;
     const auto answer = showMessage(QStringLiteral("Critical Error"), NoLocationText,

@@ -230,7 +230,7 @@ const char *const kSharedCodes[] = {
 
 } // namespace
 
-const CountryFormat *findCountryFormat(QStringView code)
+const CountryFormat *FindCountryFormat(QStringView code)
 {
     const QStringView trimmed = code.trimmed();
     if (trimmed.isEmpty() || trimmed.size() > 3)

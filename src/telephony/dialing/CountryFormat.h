@@ -26,7 +26,7 @@ struct CountryFormat
 // The format of a country code: the code is trimmed; codes longer than three
 // characters and codes not in the table have none (nullptr). The table is
 // searched in its fixed order and the first exact match wins.
-const CountryFormat *findCountryFormat(QStringView code);
+const CountryFormat *FindCountryFormat(QStringView code);
 
 // The format used when the default country has none: North America.
 const CountryFormat &defaultCountryFormat();

@@ -15,7 +15,7 @@ namespace {
 
 QString currentLocationPath()
 {
-    return Locations::locationsKeyPath() + QStringLiteral("\\Location") + QString::number(currentLocationId());
+    return Locations::locationsKeyPath() + QStringLiteral("\\Location") + QString::number(GetCurrentLocationId());
 }
 
 QString currentLocationValue(const QString &name, const QString &fallback)
@@ -37,7 +37,7 @@ QString currentLocationValue(const QString &name, const QString &fallback)
 
 } // namespace
 
-quint32 currentLocationId()
+quint32 GetCurrentLocationId()
 {
     try {
         return RegistryKey::open(Hive::LocalMachine, Locations::locationsKeyPath(), Access::ReadOnly)
@@ -47,27 +47,27 @@ quint32 currentLocationId()
     }
 }
 
-QString defaultAreaCode()
+QString DefaultAreaCode()
 {
     return currentLocationValue(QStringLiteral("AreaCode"), QStringLiteral("800"));
 }
 
-QString outsideAccess()
+QString OutsideAccess()
 {
     return currentLocationValue(QStringLiteral("OutsideAccess"), QString());
 }
 
-QString longDistanceAccess()
+QString LongDistanceAccess()
 {
     return currentLocationValue(QStringLiteral("LongDistanceAccess"), QString());
 }
 
-QString disableCallWaiting()
+QString DisableCallWaiting()
 {
     return currentLocationValue(QStringLiteral("DisableCallWaiting"), QString());
 }
 
-QString defaultCountryCode()
+QString DefaultCountryCode()
 {
     try {
         const quint32 country = RegistryKey::open(Hive::LocalMachine, currentLocationPath(), Access::ReadOnly)

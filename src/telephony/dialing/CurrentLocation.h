@@ -10,15 +10,15 @@ namespace Dialing {
 // string value is taken as it stands, a DWORD as its decimal text.
 
 // Locations\CurrentID, or 0.
-quint32 currentLocationId();
+quint32 GetCurrentLocationId();
 
-QString defaultAreaCode();        // AreaCode, "800" by default
-QString outsideAccess();          // OutsideAccess, "" by default
-QString longDistanceAccess();     // LongDistanceAccess, "" by default
-QString disableCallWaiting();     // DisableCallWaiting, "" by default
+QString DefaultAreaCode();        // AreaCode, "800" by default
+QString OutsideAccess();          // OutsideAccess, "" by default
+QString LongDistanceAccess();     // LongDistanceAccess, "" by default
+QString DisableCallWaiting();     // DisableCallWaiting, "" by default
 
 // The calling code of the current location's country (Country List\<Country>
 // \CountryCode), "1" when either cannot be read.
-QString defaultCountryCode();
+QString DefaultCountryCode();
 
 } // namespace Dialing

@@ -87,7 +87,7 @@ void AreaCodeRuleRecord::addPrefix(const QString &prefix)
         prefixes.insert(at, prefix);
 }
 
-void loadLocations(LocationRecords &locations)
+void LoadLocations(LocationRecords &locations)
 {
     try {
         const QStringList names = RegistryKey::open(Hive::LocalMachine, Locations::locationsKeyPath(),
@@ -130,7 +130,7 @@ void loadLocations(LocationRecords &locations)
     }
 }
 
-void saveLocations(const LocationRecords &locations)
+void SaveLocations(const LocationRecords &locations)
 {
     try {
         for (const LocationRecord &location : locations) {
@@ -147,12 +147,12 @@ void saveLocations(const LocationRecords &locations)
     }
 }
 
-void freeLocations(LocationRecords &locations)
+void FreeLocations(LocationRecords &locations)
 {
     locations.clear();
 }
 
-void fillLocationList(QStandardItemModel &model)
+void FillLocationList(QStandardItemModel &model)
 {
     model.clear();
     model.setHorizontalHeaderLabels({QStringLiteral("Location"), QStringLiteral("Area Code")});

@@ -35,7 +35,7 @@ using LocationRecords = QList<LocationRecord>;
 // Appends the machine hive's locations that have Name, AreaCode and Country,
 // each with its rules. Stops silently at the first error (a rule without
 // Flags, a value of an unexpected type), keeping what it has read.
-void loadLocations(LocationRecords &locations);
+void LoadLocations(LocationRecords &locations);
 
 // Writes back the rules of every location, in array order: the location's
 // Rule keys are replaced by its rules not marked deleted, as Rule0, Rule1,
@@ -43,15 +43,15 @@ void loadLocations(LocationRecords &locations);
 // location's rules are replaced in one transaction, so a failure leaves
 // that location's old rules in place; the failure is shown in an "Error"
 // box and ends the saving (locations saved before it stay saved).
-void saveLocations(const LocationRecords &locations);
+void SaveLocations(const LocationRecords &locations);
 
 // Empties the array.
-void freeLocations(LocationRecords &locations);
+void FreeLocations(LocationRecords &locations);
 
 // Refills `model` with the machine hive's locations that have a name: one
 // row per location, column 0 the name (checkable, checked, the location's
 // key name under Qt::UserRole), column 1 the area code. Stops silently at
 // the first error.
-void fillLocationList(QStandardItemModel &model);
+void FillLocationList(QStandardItemModel &model);
 
 } // namespace Dialing

@@ -167,7 +167,7 @@ CountryMatch matchCountry(QString &text, bool prefixed)
     if (space < 0) {
         const qsizetype length = text.size();
         if (length == 10) {
-            const CountryFormat *format = prefixed ? findCountryFormat(QStringView(text).left(3)) : nullptr;
+            const CountryFormat *format = prefixed ? FindCountryFormat(QStringView(text).left(3)) : nullptr;
             if (format && format->minimumNationalLength() < 10) {
                 text.remove(0, 3);
                 match.format = format;
@@ -180,7 +180,7 @@ CountryMatch matchCountry(QString &text, bool prefixed)
                 match.northAmerican = true;
             } else {
                 for (int k = 1; k <= 3; ++k) {
-                    const CountryFormat *format = findCountryFormat(QStringView(text).left(k));
+                    const CountryFormat *format = FindCountryFormat(QStringView(text).left(k));
                     if (format && length > format->minimumNationalLength()) {
                         text.remove(0, k);
                         match.format = format;
@@ -197,7 +197,7 @@ CountryMatch matchCountry(QString &text, bool prefixed)
             areaCodeOnly = secondSpace >= 0 && second >= 3 && second != 4;
         }
         if (!areaCodeOnly) {
-            const CountryFormat *format = findCountryFormat(QStringView(text).left(space));
+            const CountryFormat *format = FindCountryFormat(QStringView(text).left(space));
             if (format && digitCount(QStringView(text).mid(space + 1)) >= format->minimumNationalLength()) {
                 text.remove(0, space + 1);
                 match.format = format;
@@ -207,7 +207,7 @@ CountryMatch matchCountry(QString &text, bool prefixed)
         for (int k = 1; k <= 3; ++k) {
             if (k == 3 && sharedTenDigitNumber())
                 break;
-            const CountryFormat *format = findCountryFormat(QStringView(text).left(k));
+            const CountryFormat *format = FindCountryFormat(QStringView(text).left(k));
             if (format && digitCount(QStringView(text).mid(k)) > format->minimumNationalLength()) {
                 text.remove(0, k);
                 match.format = format;
@@ -258,7 +258,7 @@ bool defaultsAreBlank(const QString &countryCode, const QString &areaCode)
 CanonicalDefaults checkedDefaults(const QString &countryCode, const QString &areaCode)
 {
     CanonicalDefaults defaults{digitsWithoutLeadingZeros(countryCode), digitsWithoutLeadingZeros(areaCode)};
-    const CountryFormat *format = findCountryFormat(defaults.countryCode);
+    const CountryFormat *format = FindCountryFormat(defaults.countryCode);
     if (!format)
         throw CanonicalError(QStringLiteral("Invalid Default Country Code Specified"));
     if (format->areaMin > 0) {
@@ -281,7 +281,7 @@ QString canonicalNumber(const QString &number, const CanonicalDefaults &defaults
     if (match.northAmerican)
         return canonicalText(QStringLiteral("1"), text.left(3), text.mid(3, 3) + QLatin1Char('-') + text.mid(6, 4));
 
-    const CountryFormat *defaultFormat = findCountryFormat(defaults.countryCode);
+    const CountryFormat *defaultFormat = FindCountryFormat(defaults.countryCode);
     const CountryFormat &format = match.format ? *match.format
                                                : (defaultFormat ? *defaultFormat : defaultCountryFormat());
     QString country = defaults.countryCode;
@@ -341,15 +341,15 @@ QString canonicalNumber(const QString &number, const CanonicalDefaults &defaults
 
 namespace Dialing {
 
-QString stringToCanonical(const QString &number)
+QString StringToCanonical(const QString &number)
 {
-    return canonicalNumber(number, {defaultCountryCode(), defaultAreaCode()});
+    return canonicalNumber(number, {DefaultCountryCode(), DefaultAreaCode()});
 }
 
-QString stringToCanonicalEx(const QString &number, const QString &countryCode, const QString &areaCode)
+QString StringToCanonicalEx(const QString &number, const QString &countryCode, const QString &areaCode)
 {
     if (defaultsAreBlank(countryCode, areaCode))
-        return stringToCanonical(number);
+        return StringToCanonical(number);
     return canonicalNumber(number, checkedDefaults(countryCode, areaCode));
 }
 

@@ -46,11 +46,11 @@ namespace Dialing {
 
 // canonicalNumber() with the current dialing location's country and area
 // code as defaults. Never fails.
-QString stringToCanonical(const QString &number);
+QString StringToCanonical(const QString &number);
 
 // canonicalNumber() with the given defaults, checked by checkedDefaults();
-// with both blank, the current location's, as stringToCanonical(). Throws
+// with both blank, the current location's, as StringToCanonical(). Throws
 // CanonicalError.
-QString stringToCanonicalEx(const QString &number, const QString &countryCode, const QString &areaCode);
+QString StringToCanonicalEx(const QString &number, const QString &countryCode, const QString &areaCode);
 
 } // namespace Dialing

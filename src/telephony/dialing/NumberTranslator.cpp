@@ -102,7 +102,7 @@ bool matchesPattern(const QString &text, const QString &pattern)
     return p == pattern.size();
 }
 
-QString stripDialingPrefixes(const QString &dialable, bool stripOutside, bool stripLongDistance,
+QString StripDialingPrefixes(const QString &dialable, bool stripOutside, bool stripLongDistance,
                              const AccessCodes &codes)
 {
     QString text = dialable;
@@ -123,13 +123,13 @@ QString stripDialingPrefixes(const QString &dialable, bool stripOutside, bool st
     return text;
 }
 
-QString stripDialingPrefixes(const QString &dialable, bool stripOutside, bool stripLongDistance)
+QString StripDialingPrefixes(const QString &dialable, bool stripOutside, bool stripLongDistance)
 {
-    return stripDialingPrefixes(dialable, stripOutside, stripLongDistance,
-                                {outsideAccess(), longDistanceAccess(), disableCallWaiting()});
+    return StripDialingPrefixes(dialable, stripOutside, stripLongDistance,
+                                {OutsideAccess(), LongDistanceAccess(), DisableCallWaiting()});
 }
 
-QString translateNumber(DialRequest &request, const DialingAddress &address, const DialingSettings &settings)
+QString TranslateNumber(DialRequest &request, const DialingAddress &address, const DialingSettings &settings)
 {
     const QString entered = request.number;
     try {
@@ -166,9 +166,9 @@ QString translateNumber(DialRequest &request, const DialingAddress &address, con
         }
 
         if (request.forceOutsideLine)
-            return (request.cancelCallWaiting ? disableCallWaiting() : QString()) + outsideAccess() + entered;
+            return (request.cancelCallWaiting ? DisableCallWaiting() : QString()) + OutsideAccess() + entered;
 
-        const QString canonical = stringToCanonical(entered);
+        const QString canonical = StringToCanonical(entered);
         if (request.internal)
             return entered;
 
@@ -186,7 +186,7 @@ QString translateNumber(DialRequest &request, const DialingAddress &address, con
             translated = true;
         }
         if (!address.internal)
-            dial = stripDialingPrefixes(dial, settings.externalNoSpecPrefix(), settings.externalNoSpecPrefixLD());
+            dial = StripDialingPrefixes(dial, settings.externalNoSpecPrefix(), settings.externalNoSpecPrefixLD());
         if (translated)
             request.number = canonical;
         return dial;

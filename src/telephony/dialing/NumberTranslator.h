@@ -7,7 +7,7 @@
 namespace Dialing {
 
 // A number to dial with its dial options, as the call actions hand it over.
-// translateNumber() updates it: the flags the call is then placed with, and
+// TranslateNumber() updates it: the flags the call is then placed with, and
 // the number the call records as dialed.
 struct DialRequest
 {
@@ -19,7 +19,7 @@ struct DialRequest
     bool internal = false;   // the number is an internal extension
 };
 
-// The client settings translateNumber() reads, at the moment of use. Reads
+// The client settings TranslateNumber() reads, at the moment of use. Reads
 // may throw; the number is then dialed as entered.
 class DialingSettings
 {
@@ -49,7 +49,7 @@ struct DialingAddress
 // and, on an address not marked internal, stripped of the location's access
 // codes as the "External No Spec Prefix" settings ask. Never fails: on any
 // error the number is dialed as entered.
-QString translateNumber(DialRequest &request, const DialingAddress &address, const DialingSettings &settings);
+QString TranslateNumber(DialRequest &request, const DialingAddress &address, const DialingSettings &settings);
 
 // The access codes of a dialing location.
 struct AccessCodes
@@ -63,11 +63,11 @@ struct AccessCodes
 // dialable string (first or second character), leaving a call-waiting code
 // where it was. The longer of the two access codes is tried first, and only
 // one of them is removed.
-QString stripDialingPrefixes(const QString &dialable, bool stripOutside, bool stripLongDistance,
+QString StripDialingPrefixes(const QString &dialable, bool stripOutside, bool stripLongDistance,
                              const AccessCodes &codes);
 
 // As above, with the current dialing location's codes.
-QString stripDialingPrefixes(const QString &dialable, bool stripOutside, bool stripLongDistance);
+QString StripDialingPrefixes(const QString &dialable, bool stripOutside, bool stripLongDistance);
 
 // True when the whole of `text` fits `pattern`: "*" any run of characters,
 // "?" any one character, anything else itself (letter case counts).

@@ -125,12 +125,12 @@ void TestCanonical::checkedDefaults()
 void TestCanonical::countryFormats()
 {
     QCOMPARE(countryFormatCount(), 205);
-    QVERIFY(findCountryFormat(u" 44 "));
-    QCOMPARE(findCountryFormat(u"44")->localMax, 10);
-    QVERIFY(!findCountryFormat(u"044"));
-    QVERIFY(!findCountryFormat(u"1234"));
-    QVERIFY(!findCountryFormat(u""));
-    QCOMPARE(findCountryFormat(u"998")->areaMax, 2);
+    QVERIFY(FindCountryFormat(u" 44 "));
+    QCOMPARE(FindCountryFormat(u"44")->localMax, 10);
+    QVERIFY(!FindCountryFormat(u"044"));
+    QVERIFY(!FindCountryFormat(u"1234"));
+    QVERIFY(!FindCountryFormat(u""));
+    QCOMPARE(FindCountryFormat(u"998")->areaMax, 2);
     QVERIFY(isSharedNorthAmericanCode(u"212"));
     QVERIFY(isSharedNorthAmericanCode(u"975"));
     QVERIFY(!isSharedNorthAmericanCode(u"416"));

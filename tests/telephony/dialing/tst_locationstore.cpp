@@ -30,16 +30,16 @@ private slots:
 
 void TestLocationStore::currentLocationDefaults()
 {
-    QCOMPARE(currentLocationId(), 0u);
-    QCOMPARE(defaultAreaCode(), QStringLiteral("800"));
-    QCOMPARE(outsideAccess(), QString());
-    QCOMPARE(defaultCountryCode(), QStringLiteral("1"));
+    QCOMPARE(GetCurrentLocationId(), 0u);
+    QCOMPARE(DefaultAreaCode(), QStringLiteral("800"));
+    QCOMPARE(OutsideAccess(), QString());
+    QCOMPARE(DefaultCountryCode(), QStringLiteral("1"));
 
     // A country without a country-list entry still answers "1".
     LocationFixture::location(3, "Paris", "1", 33);
     LocationFixture::setCurrent(3);
-    QCOMPARE(defaultCountryCode(), QStringLiteral("1"));
-    QCOMPARE(defaultAreaCode(), QStringLiteral("1"));
+    QCOMPARE(DefaultCountryCode(), QStringLiteral("1"));
+    QCOMPARE(DefaultAreaCode(), QStringLiteral("1"));
 }
 
 void TestLocationStore::currentLocationValues()
@@ -52,24 +52,24 @@ void TestLocationStore::currentLocationValues()
     key.writeString(QStringLiteral("DisableCallWaiting"), QStringLiteral("*43"));
     LocationFixture::setCurrent(2);
 
-    QCOMPARE(currentLocationId(), 2u);
-    QCOMPARE(defaultAreaCode(), QStringLiteral("161"));
-    QCOMPARE(outsideAccess(), QStringLiteral("9"));
-    QCOMPARE(longDistanceAccess(), QString());
-    QCOMPARE(disableCallWaiting(), QStringLiteral("*43"));
-    QCOMPARE(defaultCountryCode(), QStringLiteral("44"));
+    QCOMPARE(GetCurrentLocationId(), 2u);
+    QCOMPARE(DefaultAreaCode(), QStringLiteral("161"));
+    QCOMPARE(OutsideAccess(), QStringLiteral("9"));
+    QCOMPARE(LongDistanceAccess(), QString());
+    QCOMPARE(DisableCallWaiting(), QStringLiteral("*43"));
+    QCOMPARE(DefaultCountryCode(), QStringLiteral("44"));
 }
 
 void TestLocationStore::canonicalUsesCurrentLocation()
 {
     LocationFixture::northAmericanOffice();
-    QCOMPARE(stringToCanonical(QStringLiteral("555-1234")), QStringLiteral("+1 (905) 555-1234"));
-    QCOMPARE(stringToCanonicalEx(QStringLiteral("555-1234"), QString(), QStringLiteral(" ")),
+    QCOMPARE(StringToCanonical(QStringLiteral("555-1234")), QStringLiteral("+1 (905) 555-1234"));
+    QCOMPARE(StringToCanonicalEx(QStringLiteral("555-1234"), QString(), QStringLiteral(" ")),
              QStringLiteral("+1 (905) 555-1234"));
-    QCOMPARE(stringToCanonicalEx(QStringLiteral("555-1234"), QStringLiteral("1"), QStringLiteral("416")),
+    QCOMPARE(StringToCanonicalEx(QStringLiteral("555-1234"), QStringLiteral("1"), QStringLiteral("416")),
              QStringLiteral("+1 (416) 555-1234"));
     QVERIFY_THROWS_EXCEPTION(CanonicalError,
-                             stringToCanonicalEx(QStringLiteral("555-1234"), QStringLiteral("044"), QString()));
+                             StringToCanonicalEx(QStringLiteral("555-1234"), QStringLiteral("044"), QString()));
 }
 
 void TestLocationStore::loadLocations()
@@ -82,7 +82,7 @@ void TestLocationStore::loadLocations()
     LocationFixture::location(3, "Home", "613", 1);
 
     LocationRecords locations;
-    Dialing::loadLocations(locations);
+    Dialing::LoadLocations(locations);
     QCOMPARE(locations.size(), 2);
     QCOMPARE(locations[0].keyPath,
              QStringLiteral("\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Telephony\\Locations\\Location1"));
@@ -96,7 +96,7 @@ void TestLocationStore::loadLocations()
     QCOMPARE(locations[1].name, QStringLiteral("Home"));
     QVERIFY(locations[1].rules.isEmpty());
 
-    freeLocations(locations);
+    FreeLocations(locations);
     QVERIFY(locations.isEmpty());
 }
 
@@ -109,7 +109,7 @@ void TestLocationStore::loadStopsAtFirstError()
     LocationFixture::location(2, "Home", "613", 1);
 
     LocationRecords locations;
-    Dialing::loadLocations(locations);
+    Dialing::LoadLocations(locations);
     QCOMPARE(locations.size(), 1);
     QCOMPARE(locations[0].rules.size(), 1);
 }
@@ -122,7 +122,7 @@ void TestLocationStore::saveRenumbersAndReplaces()
     LocationFixture::rule(1, "Rule7", "289", 0x1);
 
     LocationRecords locations;
-    Dialing::loadLocations(locations);
+    Dialing::LoadLocations(locations);
     QCOMPARE(locations[0].rules.size(), 3);
     locations[0].rules[0].deleted = true;
     locations[0].rules[2].prefixes = {QString(), QStringLiteral("555")};
@@ -132,7 +132,7 @@ void TestLocationStore::saveRenumbersAndReplaces()
     locations[0].rules.append(added);
 
     RecordingPresenter presenter;
-    Dialing::saveLocations(locations);
+    Dialing::SaveLocations(locations);
     QVERIFY(presenter.boxes.isEmpty());
 
     const RegistryKey rules = LocationFixture::key("Locations\\Location1\\AreaCodeRules");
@@ -152,13 +152,13 @@ void TestLocationStore::saveSkipsLocationWithoutRulesKey()
 {
     LocationFixture::location(1, "Office", "905", 1);
     LocationRecords locations;
-    Dialing::loadLocations(locations);
+    Dialing::LoadLocations(locations);
     AreaCodeRuleRecord added;
     added.areaCodeToCall = QStringLiteral("416");
     locations[0].rules.append(added);
 
     RecordingPresenter presenter;
-    Dialing::saveLocations(locations);
+    Dialing::SaveLocations(locations);
     QVERIFY(presenter.boxes.isEmpty());
     QVERIFY(!RegistryKey::exists(Registry::Hive::LocalMachine,
                                  Locations::locationsKeyPath() + QStringLiteral("\\Location1\\AreaCodeRules")));
@@ -173,7 +173,7 @@ void TestLocationStore::saveFailureKeepsOldRules()
     LocationFixture::rule(2, "Rule0", "819", 0x1);
 
     LocationRecords locations;
-    Dialing::loadLocations(locations);
+    Dialing::LoadLocations(locations);
     QCOMPARE(locations.size(), 2);
     // The hive refuses the second rule's prefixes after the old rule keys
     // are deleted and the first new one is written.
@@ -182,13 +182,13 @@ void TestLocationStore::saveFailureKeepsOldRules()
     locations[1].rules[0].deleted = true;
 
     RecordingPresenter presenter;
-    Dialing::saveLocations(locations);
+    Dialing::SaveLocations(locations);
     QCOMPARE(presenter.boxes.size(), 1);
     QCOMPARE(presenter.boxes[0].caption, QStringLiteral("Error"));
     QCOMPARE(presenter.boxes[0].icon, MessagePresenter::Icon::Error);
 
     LocationRecords after;
-    Dialing::loadLocations(after);
+    Dialing::LoadLocations(after);
     QCOMPARE(after[0].rules.size(), 2);
     QCOMPARE(after[0].rules[0].areaCodeToCall, QStringLiteral("416"));
     QCOMPARE(after[0].rules[1].areaCodeToCall, QStringLiteral("647"));
@@ -203,7 +203,7 @@ void TestLocationStore::fillLocationList()
 
     QStandardItemModel model;
     model.appendRow(new QStandardItem(QStringLiteral("stale")));
-    Dialing::fillLocationList(model);
+    Dialing::FillLocationList(model);
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.columnCount(), 2);
     QCOMPARE(model.item(0, 0)->text(), QStringLiteral("Office"));

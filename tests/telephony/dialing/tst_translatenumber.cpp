@@ -154,7 +154,7 @@ void TestTranslateNumber::translateNumber()
     request.cancelCallWaiting = cancelCallWaiting;
     request.forceLocal = true;
     request.forceOutsideLine = forceOutside;
-    QCOMPARE(Dialing::translateNumber(request, address, settings), dial);
+    QCOMPARE(Dialing::TranslateNumber(request, address, settings), dial);
     QCOMPARE(request.number, recorded);
     QCOMPARE(request.internal, internalAfter);
     QCOMPARE(request.forceOutsideLine, outsideAfter);
@@ -176,14 +176,14 @@ void TestTranslateNumber::translationOptions()
         return card == 0 ? QStringLiteral("ok") : QString();
     };
     DialRequest request{QStringLiteral("1 800 555 1234"), true, true, true, false, false};
-    QCOMPARE(Dialing::translateNumber(request, address, settings), QStringLiteral("ok"));
+    QCOMPARE(Dialing::TranslateNumber(request, address, settings), QStringLiteral("ok"));
     QCOMPARE(seenCanonical, QStringLiteral("+1 (800) 555-1234"));
     QCOMPARE(seenOptions, 0x2u | 0x4u | 0x8u);
 
     settings.broken = true;
     DialRequest onInternal{QStringLiteral("5551234"), false, false, false, false, false};
     address.internal = true;
-    QCOMPARE(Dialing::translateNumber(onInternal, address, settings), QStringLiteral("5551234"));
+    QCOMPARE(Dialing::TranslateNumber(onInternal, address, settings), QStringLiteral("5551234"));
 }
 
 void TestTranslateNumber::telephonyAddress()
@@ -191,12 +191,12 @@ void TestTranslateNumber::telephonyAddress()
     FakeSettings settings;
     auto translation = std::make_shared<FakeTranslation>();
     DialRequest request{QStringLiteral("555-1234"), false, false, true, false, false};
-    QCOMPARE(Dialing::translateNumber(request, dialingAddressFor(translation, true), settings),
+    QCOMPARE(Dialing::TranslateNumber(request, dialingAddressFor(translation, true), settings),
              QStringLiteral("8:+1 (905) 555-1234"));
 
     translation->refuse = true;
     request.number = QStringLiteral("555-1234");
-    QCOMPARE(Dialing::translateNumber(request, dialingAddressFor(translation, false), settings),
+    QCOMPARE(Dialing::TranslateNumber(request, dialingAddressFor(translation, false), settings),
              QStringLiteral("555-1234"));
 
     QVERIFY(!dialingAddressFor(nullptr, false).translateAddress);
@@ -230,7 +230,7 @@ void TestTranslateNumber::stripDialingPrefixes()
     QFETCH(QString, codes);
     QFETCH(QString, expected);
     const QStringList c = codes.split(u'|');
-    QCOMPARE(Dialing::stripDialingPrefixes(dialable, outside, longDistance, {c[0], c[1], c[2]}), expected);
+    QCOMPARE(Dialing::StripDialingPrefixes(dialable, outside, longDistance, {c[0], c[1], c[2]}), expected);
 }
 
 void TestTranslateNumber::splitCommaText_data()
