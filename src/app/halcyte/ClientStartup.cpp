@@ -1,6 +1,7 @@
 #include "ClientStartup.h"
 
 #include "CurrentLocation.h"
+#include "CountryList.h"
 #include "DataAccess.h"
 #include "MessagePresenter.h"
 #include "Registry.h"
@@ -139,6 +140,13 @@ bool ClientStartup::startModules(const QStringList &arguments)
     m_helpRouter = std::make_unique<TdmQelHelpRouter>();
     m_helpRouter->setHelpFile(TdmQelHelpRouter::defaultHelpFile(QCoreApplication::applicationFilePath()));
 
+    try {
+        // The telephony service's country list, written once per machine.
+        Locations::CountryList::seedIfMissing();
+    } catch (const Registry::RegistryError &error) {
+        // A shared machine hive may be read-only: the built-in table serves.
+        qWarning("The country list could not be stored: %s", error.what());
+    }
     m_telephony = std::make_unique<TdmLxXpTapi>();
 
     m_mainWindow = std::make_unique<TfrmQelClient>(m_telephony.get(), m_settings.get(), m_helpRouter.get());
