@@ -811,17 +811,17 @@ enum class Interval { Year, Quarter, Month, DayOfYear, Day, Weekday, Week, Hour,
 Interval interval(const Variant &v)
 {
     const QString s = str(v).toLower();
-    static const QHash<QString, Interval> names = {
+    static const NameMap<Interval> names = {
         {QStringLiteral("yyyy"), Interval::Year}, {QStringLiteral("q"), Interval::Quarter},
         {QStringLiteral("m"), Interval::Month}, {QStringLiteral("y"), Interval::DayOfYear},
         {QStringLiteral("d"), Interval::Day}, {QStringLiteral("w"), Interval::Weekday},
         {QStringLiteral("ww"), Interval::Week}, {QStringLiteral("h"), Interval::Hour},
         {QStringLiteral("n"), Interval::Minute}, {QStringLiteral("s"), Interval::Second},
     };
-    const auto it = names.constFind(s);
-    if (it == names.constEnd())
+    const auto it = names.find(s);
+    if (it == names.end())
         throwError(Err::InvalidProcedureCall);
-    return *it;
+    return it->second;
 }
 
 double timeOfDay(double d)
@@ -1212,8 +1212,8 @@ const Builtin kBuiltins[] = {
 
 const Builtin *findBuiltin(const QString &lower)
 {
-    static const QHash<QString, const Builtin *> index = [] {
-        QHash<QString, const Builtin *> h;
+    static const NameMap<const Builtin *> index = [] {
+        NameMap<const Builtin *> h;
         for (const Builtin &b : kBuiltins)
             h.insert(QString::fromLatin1(b.name), &b);
         return h;
@@ -1223,8 +1223,8 @@ const Builtin *findBuiltin(const QString &lower)
 
 bool builtinConstant(const QString &lower, Variant &out)
 {
-    static const QHash<QString, Variant> constants = [] {
-        QHash<QString, Variant> c;
+    static const NameMap<Variant> constants = [] {
+        NameMap<Variant> c;
         const auto i16 = [&](const char *n, int v) { c.insert(QString::fromLatin1(n), Variant(int16_t(v))); };
         const auto i32 = [&](const char *n, int32_t v) { c.insert(QString::fromLatin1(n), Variant(v)); };
         const auto s = [&](const char *n, const QString &v) { c.insert(QString::fromLatin1(n), Variant(v)); };
@@ -1301,10 +1301,10 @@ bool builtinConstant(const QString &lower, Variant &out)
         i16("vbshorttime", 4);
         return c;
     }();
-    const auto it = constants.constFind(lower);
-    if (it == constants.constEnd())
+    const auto it = constants.find(lower);
+    if (it == constants.end())
         return false;
-    out = *it;
+    out = it->second;
     return true;
 }
 

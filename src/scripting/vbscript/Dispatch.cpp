@@ -1,4 +1,5 @@
 #include "Dispatch.h"
+#include "Lexer.h"
 
 namespace VBScript {
 
@@ -46,7 +47,8 @@ Ref<Enumerator> Dispatch::enumerate()
 
 DispId HostObject::memberId(const QString &name)
 {
-    return m_ids.value(name.toLower(), DispIdUnknown);
+    const auto it = m_ids.find(lowerName(name));
+    return it == m_ids.end() ? DispIdUnknown : it->second;
 }
 
 Variant HostObject::invoke(DispId id, InvokeKind kind, Arguments &args)
@@ -106,7 +108,7 @@ DispId HostObject::add(const QString &name, Member m, DispId id)
             ++m_nextId;
         id = m_nextId++;
     }
-    m_ids.insert(name.toLower(), id);
+    m_ids[lowerName(name)] = id;
     m_members.insert(id, std::move(m));
     return id;
 }

@@ -9,9 +9,23 @@
 #include <QString>
 
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 namespace VBScript {
+
+// FNV-1a over UTF-16 units: the engine's hash for lower-case names.
+struct NameHashFn {
+    size_t operator()(const QString &s) const noexcept
+    {
+        size_t h = 1469598103934665603ull;
+        for (QChar c : s) {
+            h ^= c.unicode();
+            h *= 1099511628211ull;
+        }
+        return h;
+    }
+};
 
 // Member ids. Ids are the object's own business (an automation object uses
 // the DISPIDs of its interface), except for these two fixed ones.
@@ -187,7 +201,7 @@ private:
     DispId add(const QString &name, Member m, DispId id);
 
     QString m_typeName;
-    QHash<QString, DispId> m_ids; // lower-case name -> id
+    std::unordered_map<QString, DispId, NameHashFn> m_ids; // lower-case name -> id
     QHash<DispId, Member> m_members;
     DispId m_nextId = 1000;
     DispId m_default = DispIdUnknown;

@@ -118,7 +118,7 @@ struct LiteralExpr : Expr {
 
 struct NameExpr : Expr {
     enum class Kind : uint8_t { Unresolved, Local, Global, Member, Builtin, Constant, Dynamic };
-    NameExpr(QString text) : name(std::move(text)), lower(name.toLower()) {}
+    NameExpr(QString text) : name(std::move(text)), lower(lowerName(name)) {}
     void resolve(Scope &s) override;
     Variant eval(Frame &f) override;
     Variant *reference(Frame &f, ArgBuffer &) override;
@@ -170,7 +170,7 @@ struct ParenExpr : Expr {
 };
 
 struct MemberExpr : Expr {
-    MemberExpr(ExprPtr obj, QString n) : object(std::move(obj)), name(std::move(n)), lower(name.toLower()) {}
+    MemberExpr(ExprPtr obj, QString n) : object(std::move(obj)), name(std::move(n)), lower(lowerName(name)) {}
     void resolve(Scope &s) override { object->resolve(s); }
     Variant eval(Frame &f) override;
     void assign(Frame &f, Variant v, bool isSet) override;
@@ -342,9 +342,9 @@ struct Procedure {
     Kind kind = Sub;
     std::vector<Param> params;
     Block body;
-    QHash<QString, int> locals;     // lower-case name -> slot
-    QHash<QString, Variant> consts; // lower-case name -> value
-    QHash<QString, int> implicitLocals; // undeclared names, when no global has them
+    NameMap<int> locals;     // lower-case name -> slot
+    NameMap<Variant> consts; // lower-case name -> value
+    NameMap<int> implicitLocals; // undeclared names, when no global has them
     int numSlots = 0;
     int resultSlot = -1;
     ClassDef *owner = nullptr;
@@ -370,8 +370,8 @@ class ClassDef
 public:
     QString name;
     std::vector<ClassMember> members;
-    QHash<QString, int> index; // lower-case name -> member
-    QHash<QString, Variant> consts;
+    NameMap<int> index; // lower-case name -> member
+    NameMap<Variant> consts;
     int numFields = 0;
     int defaultMember = -1;
     Procedure *initialize = nullptr;
@@ -419,7 +419,7 @@ struct Program {
     // Top-level declarations, registered as globals before the body runs.
     struct GlobalDecl { QString name; int line; int column; };
     std::vector<GlobalDecl> variables;
-    QHash<QString, Variant> consts;
+    NameMap<Variant> consts;
     QString lineText(int line) const;
 };
 
@@ -439,9 +439,9 @@ struct Scope {
     Procedure *proc = nullptr;   // nullptr at top level
     ClassDef *cls = nullptr;
     int *numSlots = nullptr;     // the frame being laid out
-    QHash<QString, int> *locals = nullptr;
-    QHash<QString, Variant> *consts = nullptr;
-    QHash<QString, int> *implicit = nullptr;
+    NameMap<int> *locals = nullptr;
+    NameMap<Variant> *consts = nullptr;
+    NameMap<int> *implicit = nullptr;
     bool optionExplicit = false;
     int allocSlot() { return (*numSlots)++; }
 };
@@ -509,7 +509,7 @@ public:
     Engine *engine;
     EngineHost *host;
     std::shared_ptr<InterpreterLink> link;
-    QHash<QString, ClassDef *> classes;
+    NameMap<ClassDef *> classes;
     std::vector<std::unique_ptr<Program>> programs;
     bool closing = false;
     double rndSeed = 327680; // Rnd's generator state
@@ -522,7 +522,7 @@ private:
     void registerProgram(Program &p);
 
     std::deque<GlobalVar> m_globals;
-    QHash<QString, GlobalVar *> m_globalIndex;
+    NameMap<GlobalVar *> m_globalIndex;
     Ref<ErrObject> m_err;
     int m_runDepth = 0;
     uint32_t m_ticks = 0;

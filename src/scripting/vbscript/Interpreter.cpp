@@ -24,7 +24,7 @@ ClassInstance::ClassInstance(std::shared_ptr<InterpreterLink> link, ClassDef *c)
 
 DispId ClassInstance::memberId(const QString &name)
 {
-    const int m = cls->findMember(name.toLower());
+    const int m = cls->findMember(lowerName(name));
     if (m < 0 || !cls->members[size_t(m)].isPublic)
         return DispIdUnknown;
     return m + 1;
@@ -120,12 +120,12 @@ Ref<Dispatch> makeProcRef(Interpreter &in, Procedure *p)
 
 DispId ErrObject::memberId(const QString &name)
 {
-    static const QHash<QString, DispId> ids = {
+    static const NameMap<DispId> ids = {
         {QStringLiteral("number"), 0}, {QStringLiteral("description"), 1}, {QStringLiteral("source"), 2},
         {QStringLiteral("helpfile"), 3}, {QStringLiteral("helpcontext"), 4}, {QStringLiteral("raise"), 5},
         {QStringLiteral("clear"), 6},
     };
-    return ids.value(name.toLower(), DispIdUnknown);
+    return ids.value(lowerName(name), DispIdUnknown);
 }
 
 void ErrObject::set(int n, const QString &d, const QString &s)
@@ -209,7 +209,7 @@ Interpreter::~Interpreter()
 
 GlobalVar *Interpreter::addGlobal(const QString &name)
 {
-    const QString lower = name.toLower();
+    const QString lower = lowerName(name);
     if (GlobalVar *g = findGlobal(lower))
         return g;
     m_globals.emplace_back();
@@ -230,10 +230,10 @@ void Interpreter::addNamedItem(const QString &name, const Ref<Dispatch> &object)
 void Interpreter::registerProgram(Program &p)
 {
     for (auto it = p.consts.cbegin(); it != p.consts.cend(); ++it) {
-        GlobalVar *g = addGlobal(it.key());
+        GlobalVar *g = addGlobal(it->first);
         g->isConst = true;
         g->proc = nullptr;
-        g->value = it.value();
+        g->value = it->second;
     }
     for (const auto &v : p.variables) {
         GlobalVar *g = addGlobal(v.name);
@@ -251,7 +251,7 @@ void Interpreter::registerProgram(Program &p)
         g->isConst = false;
     }
     for (const auto &c : p.classes)
-        classes.insert(c->name.toLower(), c.get());
+        classes.insert(lowerName(c->name), c.get());
 }
 
 void Interpreter::resolveProgram(Program &p, Procedure *context, ClassDef *contextClass)
@@ -577,7 +577,7 @@ Variant Interpreter::index(const Variant &v, ArgBuffer &args, InvokeKind kind, c
 
 Ref<Dispatch> Interpreter::newObject(const QString &className)
 {
-    const QString lower = className.toLower();
+    const QString lower = lowerName(className);
     if (ClassDef *cls = classes.value(lower, nullptr)) {
         Ref<ClassInstance> inst(new ClassInstance(link, cls));
         if (cls->initialize) {
@@ -623,17 +623,21 @@ void Interpreter::beginRun(std::chrono::milliseconds limit)
     if (m_hasDeadline)
         m_deadline = std::chrono::steady_clock::now() + limit;
     // Stop recursing while a generous margin of the thread's stack is left.
-    pthread_attr_t attr;
-    m_stackLimit = nullptr;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-        void *addr = nullptr;
-        size_t size = 0;
-        if (pthread_attr_getstack(&attr, &addr, &size) == 0 && size > 0) {
-            const size_t margin = std::min<size_t>(size / 2, 512 * 1024);
-            m_stackLimit = static_cast<const char *>(addr) + margin;
+    // Finding the stack is costly for the main thread (it reads the
+    // process's memory map), so each thread does it once.
+    thread_local const char *const threadLimit = [] {
+        const char *l = nullptr;
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            void *addr = nullptr;
+            size_t size = 0;
+            if (pthread_attr_getstack(&attr, &addr, &size) == 0 && size > 0)
+                l = static_cast<const char *>(addr) + std::min<size_t>(size / 2, 512 * 1024);
+            pthread_attr_destroy(&attr);
         }
-        pthread_attr_destroy(&attr);
-    }
+        return l;
+    }();
+    m_stackLimit = threadLimit;
 }
 
 void Interpreter::endRun()

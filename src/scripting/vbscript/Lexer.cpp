@@ -5,13 +5,15 @@
 
 #include <QHash>
 
+#include <unordered_map>
+
 #include <cmath>
 
 namespace VBScript {
 
 Kw keywordOf(const QString &w)
 {
-    static const QHash<QString, Kw> words = {
+    static const std::unordered_map<QString, Kw, NameHash> words = {
         {QStringLiteral("and"), Kw::And}, {QStringLiteral("byref"), Kw::ByRef},
         {QStringLiteral("byval"), Kw::ByVal}, {QStringLiteral("call"), Kw::Call},
         {QStringLiteral("case"), Kw::Case}, {QStringLiteral("class"), Kw::Class},
@@ -43,7 +45,21 @@ Kw keywordOf(const QString &w)
         {QStringLiteral("wend"), Kw::Wend}, {QStringLiteral("while"), Kw::While},
         {QStringLiteral("with"), Kw::With}, {QStringLiteral("xor"), Kw::Xor},
     };
-    return words.value(w, Kw::None);
+    const auto it = words.find(w);
+    return it == words.end() ? Kw::None : it->second;
+}
+
+QString lowerName(const QString &name)
+{
+    QString out(name.size(), Qt::Uninitialized);
+    QChar *d = out.data();
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (c >= 0x80)
+            return name.toLower();
+        d[i] = QChar(c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c);
+    }
+    return out;
 }
 
 namespace {
@@ -99,7 +115,7 @@ public:
                 if (t.text.size() > 255)
                     fail(1030, t);
                 pos = j;
-                const Kw k = afterDot ? Kw::None : keywordOf(t.text.toLower());
+                const Kw k = afterDot ? Kw::None : keywordOf(lowerName(t.text));
                 if (!afterDot && t.text.compare(QLatin1String("rem"), Qt::CaseInsensitive) == 0) {
                     skipToLineEnd();
                     continue;

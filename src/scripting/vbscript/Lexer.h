@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Dispatch.h"
 #include "Variant.h"
 
 #include <QString>
 
+#include <unordered_map>
 #include <vector>
 
 namespace VBScript {
@@ -43,5 +45,26 @@ std::vector<Token> tokenize(const QString &source);
 
 // Lower-case keyword lookup; Kw::None for other words.
 Kw keywordOf(const QString &lowerWord);
+
+using NameHash = NameHashFn;
+
+// A name-keyed table with the few QHash-style calls the engine uses.
+template<typename T>
+class NameMap : public std::unordered_map<QString, T, NameHash>
+{
+public:
+    using std::unordered_map<QString, T, NameHash>::unordered_map;
+    T value(const QString &key, const T &fallback = T()) const
+    {
+        const auto it = this->find(key);
+        return it == this->end() ? fallback : it->second;
+    }
+    bool contains(const QString &key) const { return this->find(key) != this->end(); }
+    void insert(const QString &key, const T &v) { (*this)[key] = v; }
+};
+
+// Lower case of a name; names are ASCII, which this folds without the
+// cost of full Unicode case mapping.
+QString lowerName(const QString &name);
 
 } // namespace VBScript

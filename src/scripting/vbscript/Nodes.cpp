@@ -107,10 +107,10 @@ void NameExpr::resolve(Scope &s)
         return;
     optionExplicit = s.optionExplicit;
     if (s.locals) {
-        const auto it = s.locals->constFind(lower);
-        if (it != s.locals->constEnd()) {
+        const auto it = s.locals->find(lower);
+        if (it != s.locals->end()) {
             kind = Kind::Local;
-            slot = *it;
+            slot = it->second;
             resultSlot = s.proc && slot == s.proc->resultSlot;
             return;
         }
@@ -158,9 +158,9 @@ void NameExpr::resolve(Scope &s)
     }
     kind = Kind::Dynamic;
     if (s.implicit) {
-        const auto it = s.implicit->constFind(lower);
-        if (it != s.implicit->constEnd()) {
-            slot = *it;
+        const auto it = s.implicit->find(lower);
+        if (it != s.implicit->end()) {
+            slot = it->second;
         } else {
             slot = s.allocSlot();
             s.implicit->insert(lower, slot);

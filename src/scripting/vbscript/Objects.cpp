@@ -23,14 +23,14 @@ public:
 
     DispId memberId(const QString &name) override
     {
-        static const QHash<QString, DispId> ids = {
+        static const NameMap<DispId> ids = {
             {QStringLiteral("item"), Item}, {QStringLiteral("add"), Add}, {QStringLiteral("count"), Count},
             {QStringLiteral("exists"), Exists}, {QStringLiteral("items"), Items}, {QStringLiteral("keys"), Keys},
             {QStringLiteral("remove"), Remove}, {QStringLiteral("removeall"), RemoveAll},
             {QStringLiteral("comparemode"), CompareMode}, {QStringLiteral("key"), Key},
             {QStringLiteral("hashval"), HashVal},
         };
-        return ids.value(name.toLower(), DispIdUnknown);
+        return ids.value(lowerName(name), DispIdUnknown);
     }
 
     Variant invoke(DispId id, InvokeKind kind, Arguments &args) override

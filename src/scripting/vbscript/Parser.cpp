@@ -357,7 +357,7 @@ private:
 
         Procedure *saveProc = m_proc;
         int *saveSlots = m_numSlots;
-        QHash<QString, Variant> *saveConsts = m_consts;
+        NameMap<Variant> *saveConsts = m_consts;
         std::vector<int> saveWith = std::move(m_withSlots);
         const int saveDo = m_doDepth, saveFor = m_forDepth;
         m_withSlots.clear();
@@ -467,7 +467,7 @@ private:
                 failAt(1041, nameTok);
         endStatement();
         m_cls = cls.get();
-        QHash<QString, Variant> *saveConsts = m_consts;
+        NameMap<Variant> *saveConsts = m_consts;
         m_consts = &cls->consts;
         skipNewlines();
         Block ignored;
@@ -1300,7 +1300,7 @@ private:
     Procedure *m_proc = nullptr;
     ClassDef *m_cls = nullptr;
     int *m_numSlots;
-    QHash<QString, Variant> *m_consts;
+    NameMap<Variant> *m_consts;
     std::vector<int> m_withSlots;
     int m_doDepth = 0;
     int m_forDepth = 0;
