@@ -394,8 +394,7 @@ Variant fnRTrim(Frame &, Variant *a, int) { return a[0].isNull() ? a[0] : Varian
 Variant fnSpace(Frame &, Variant *a, int)
 {
     const int32_t n = nonNegative(a[0]);
-    if (n > 64 * 1024 * 1024)
-        throwError(Err::OutOfStringSpace);
+    checkStringLength(n);
     return Variant(QString(n, u' '));
 }
 
@@ -404,8 +403,7 @@ Variant fnString(Frame &, Variant *a, int)
     if (a[0].isNull() || a[1].isNull())
         return Variant::null();
     const int32_t n = nonNegative(a[0]);
-    if (n > 64 * 1024 * 1024)
-        throwError(Err::OutOfStringSpace);
+    checkStringLength(n);
     QChar c;
     if (a[1].isString()) {
         if (a[1].asString().isEmpty())
@@ -503,6 +501,7 @@ Variant fnReplace(Frame &, Variant *a, int n)
             break;
         out += QStringView(s).mid(pos, at - pos);
         out += with;
+        checkStringLength(out.size());
         pos = at + find.size();
         ++done;
     }

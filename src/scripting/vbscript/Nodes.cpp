@@ -499,7 +499,8 @@ void CallExpr::assign(Frame &f, Variant v, bool isSet)
         const Variant obj = m->object->eval(f);
         ArgBuffer buf(int(args.size()));
         fillArgs(f, args, buf);
-        if (obj.isObject() && obj.asObject() && typeid(*obj.asObject()) == typeid(ClassInstance)) {
+        Dispatch *d = obj.isObject() ? obj.asObject() : nullptr;
+        if (d && typeid(*d) == typeid(ClassInstance)) {
             auto *inst = static_cast<ClassInstance *>(obj.asObject());
             const int idx = inst->cls->findMember(m->lower);
             if (idx >= 0) {
@@ -735,9 +736,11 @@ Flow AssignStmt::exec(Frame &f)
                     tail += r.asString();
                 else if (!r.isNull())
                     tail += toString(defaultValue(r));
+                checkStringLength(tail.size());
             }
             p = t->variable(f);
             if (p->isString()) {
+                checkStringLength(p->asString().size() + tail.size());
                 p->asStringRef().append(tail);
                 return Flow::Normal;
             }

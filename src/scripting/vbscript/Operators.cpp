@@ -243,8 +243,10 @@ Variant logic(Logic op, const Variant &x, const Variant &y)
 
 Variant add(const Variant &x, const Variant &y)
 {
-    if (x.type() == T::String && y.type() == T::String)
+    if (x.type() == T::String && y.type() == T::String) {
+        checkStringLength(x.asString().size() + y.asString().size());
         return Variant(x.asString() + y.asString());
+    }
     if (x.type() == T::Long && y.type() == T::Long)
         return fitInteger(int64_t(x.asLong()) + y.asLong(), RLong);
     if (x.isEmpty() && y.type() == T::String)
@@ -327,8 +329,11 @@ Variant concat(const Variant &x, const Variant &y)
     if (a.isNull() && b.isNull())
         return Variant::null();
     QString s = a.isNull() ? QString() : toString(a);
-    if (!b.isNull())
-        s += toString(b);
+    if (!b.isNull()) {
+        const QString t = toString(b);
+        checkStringLength(s.size() + t.size());
+        s += t;
+    }
     return Variant(std::move(s));
 }
 

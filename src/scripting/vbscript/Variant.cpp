@@ -163,7 +163,7 @@ ArrayData::ArrayData(std::vector<int32_t> counts) : m_counts(std::move(counts))
         if (c < 0)
             throwError(Err::SubscriptOutOfRange);
         n *= size_t(c);
-        if (n > 64u * 1024 * 1024)
+        if (n > MaxArrayElements)
             throwError(Err::OutOfMemory);
     }
     m_data.resize(n);
@@ -197,7 +197,7 @@ void ArrayData::resizePreserving(const std::vector<int32_t> &counts)
         if (c < 0)
             throwError(Err::SubscriptOutOfRange);
         n *= size_t(c);
-        if (n > 64u * 1024 * 1024)
+        if (n > MaxArrayElements)
             throwError(Err::OutOfMemory);
     }
     m_counts = counts;
@@ -210,6 +210,12 @@ ArrayData *ArrayData::clone() const
     copy->m_counts = m_counts;
     copy->m_data = m_data;
     return copy;
+}
+
+void checkStringLength(qsizetype length)
+{
+    if (length > MaxStringLength)
+        throwError(Err::OutOfStringSpace);
 }
 
 // --- Conversions

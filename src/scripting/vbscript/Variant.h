@@ -185,6 +185,13 @@ private:
     std::vector<Variant> m_data;
 };
 
+// Limits that keep a runaway script from exhausting memory: longer strings
+// raise "Out of string space", bigger arrays "Out of memory".
+constexpr qsizetype MaxStringLength = qsizetype(1) << 26;
+constexpr size_t MaxArrayElements = size_t(1) << 23;
+// Raises "Out of string space" when a string of this length is too long.
+void checkStringLength(qsizetype length);
+
 // --- Conversions with VBScript's rules; they raise Type mismatch, Overflow
 // or Invalid use of Null like the language does. Objects convert through
 // their default member.
