@@ -149,6 +149,7 @@ void TapiService::loadPlugins()
 {
     m_providers.clear();
     m_pluginFiles.clear();
+    m_loadFailures.clear();
     QSet<QString> seen;
     for (const QString &folder : providerSearchPath()) {
         const QDir dir(folder);
@@ -163,7 +164,13 @@ void TapiService::loadPlugins()
             auto *factory = qobject_cast<TapiProviderFactory *>(loader.instance());
             if (!factory)
                 continue;
-            std::shared_ptr<TapiProvider> provider = factory->createProvider();
+            std::shared_ptr<TapiProvider> provider;
+            try {
+                provider = factory->createProvider();
+            } catch (const TapiError &error) {
+                m_loadFailures << error.message();
+                continue;
+            }
             // The first plugin of a name wins, so HALCYTE_PROVIDER_PATH can
             // override an installed provider.
             if (!provider || seen.contains(provider->fileName()))
@@ -178,6 +185,7 @@ void TapiService::loadPlugins()
 void TapiService::Initialize()
 {
     std::vector<std::shared_ptr<TapiProvider>> candidates;
+    QStringList failures;
     {
         std::lock_guard lock(m_mutex);
         if (m_initialized)
@@ -185,12 +193,12 @@ void TapiService::Initialize()
         if (m_pluginProviders)
             loadPlugins();
         candidates = m_providers;
+        failures = m_loadFailures;
     }
 
     m_router->activate();
     const std::shared_ptr<TapiEventRouter> router = m_router;
     std::vector<std::shared_ptr<TapiProvider>> running;
-    QString firstFailure;
     for (const auto &provider : candidates) {
         try {
             provider->start([router](TAPI_EVENT kind, const std::shared_ptr<IEventObject> &event) {
@@ -198,15 +206,14 @@ void TapiService::Initialize()
             });
             running.push_back(provider);
         } catch (const TapiError &error) {
-            if (firstFailure.isEmpty())
-                firstFailure = error.message();
+            failures << error.message();
         }
     }
     if (running.empty()) {
         m_router->deactivate();
         QString message = QStringLiteral("No telephony service provider could be started.");
-        if (!firstFailure.isEmpty())
-            message += QLatin1Char(' ') + firstFailure;
+        if (!failures.isEmpty())
+            message += QLatin1Char(' ') + failures.first();
         throw TapiError(E_FAIL, message);
     }
 

@@ -73,6 +73,7 @@ private:
     std::vector<std::shared_ptr<TapiProvider>> m_providers;
     std::vector<std::shared_ptr<TapiProvider>> m_running;
     QHash<QString, QString> m_pluginFiles;   // provider file name -> plugin path
+    QStringList m_loadFailures;              // why plugins could not create their provider
     QHash<qint32, Registration> m_registrations;
     qint32 m_nextRegistration = 1;
     std::shared_ptr<TapiEventRouter> m_router;
