@@ -664,7 +664,19 @@ Variant fnIsDate(Frame &, Variant *a, int)
 }
 
 Variant fnTypeName(Frame &, Variant *a, int) { return Variant(a[0].typeName()); }
-Variant fnVarType(Frame &, Variant *a, int) { return Variant(int16_t(a[0].varType())); }
+Variant fnVarType(Frame &, Variant *a, int)
+{
+    // An object with a default property answers for the property's value.
+    if (a[0].isObject() && !a[0].isNothing()) {
+        try {
+            const Variant v = defaultValue(a[0]);
+            if (!v.isObject())
+                return Variant(int16_t(v.varType()));
+        } catch (const ScriptError &) {
+        }
+    }
+    return Variant(int16_t(a[0].varType()));
+}
 
 // ------------------------------------------------------------- arrays
 

@@ -165,6 +165,8 @@ void Statements::classes_data()
                             "Set b = New Box\nT.Log b(4), b.Item(5)", "40 50");
     row("default value in expression", "Class V\n Public Default Property Get Value : Value = 7 : End Property\nEnd Class\n"
                                        "Set v = New V\nx = v\nT.Log x + 1, v & \"\"", "8 7");
+    row("vartype of default property", "Class V\n Public Default Property Get Value : Value = \"s\" : End Property\nEnd Class\n"
+                                       "Set v = New V\nT.Log VarType(v), TypeName(v)", "8 V");
     row("property set", "Class H\n Private o\n Public Property Set Obj(x) : Set o = x : End Property\n"
                         " Public Property Get Obj : Set Obj = o : End Property\nEnd Class\n"
                         "Set h = New H\nSet h.Obj = CreateObject(\"Scripting.Dictionary\")\nT.Log TypeName(h.Obj)", "Dictionary");
