@@ -495,6 +495,7 @@ public:
     ErrObject *err() const { return m_err.get(); }
 
     void beginRun(std::chrono::milliseconds limit);
+    void releaseGlobals(std::chrono::milliseconds limit);
     void endRun();
     void tick()
     {

@@ -195,16 +195,23 @@ Interpreter::Interpreter(Engine *e, EngineHost *h)
 
 Interpreter::~Interpreter()
 {
-    // Objects still held by globals are released in order, their
-    // Class_Terminate running while the engine is intact; after that the
-    // engine is closing and terminators are skipped.
+    releaseGlobals(std::chrono::milliseconds(1000));
+    closing = true;
+    link->interp = nullptr;
+}
+
+void Interpreter::releaseGlobals(std::chrono::milliseconds limit)
+{
+    // Objects still held by globals are released, last defined first, their
+    // Class_Terminate running while the engine is intact and under a time
+    // limit, so a script cannot stall its engine's destruction.
+    beginRun(limit);
     try {
         for (auto it = m_globals.rbegin(); it != m_globals.rend(); ++it)
             it->value = Variant();
     } catch (...) {
     }
-    closing = true;
-    link->interp = nullptr;
+    endRun();
 }
 
 GlobalVar *Interpreter::addGlobal(const QString &name)
@@ -692,7 +699,10 @@ Ref<Dispatch> EngineHost::createObject(const QString &)
 
 Engine::Engine(EngineHost *host) : m_interp(std::make_unique<Interpreter>(this, host)), m_host(host) {}
 
-Engine::~Engine() = default;
+Engine::~Engine()
+{
+    m_interp->releaseGlobals(m_timeLimit.count() > 0 ? m_timeLimit : std::chrono::milliseconds(1000));
+}
 
 void Engine::addNamedItem(const QString &name, const Ref<Dispatch> &object)
 {

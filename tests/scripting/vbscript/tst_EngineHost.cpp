@@ -328,6 +328,8 @@ void EngineHostTest::timeLimitStopsRunawayScript()
     // The engine stays usable.
     Variant v;
     QVERIFY(engine.evaluate(QStringLiteral("1 + 1"), &v));
+    // A Class_Terminate that never ends cannot stall the engine's end.
+    QVERIFY(engine.execute(QStringLiteral("Class K\nSub Class_Terminate\nDo : Loop\nEnd Sub\nEnd Class\nSet k = New K")));
 }
 
 void EngineHostTest::interruptFromAnotherThread()
