@@ -37,7 +37,9 @@ public:
                                                            qint32 addressType,
                                                            qint32 mediaTypes) = 0;
 
-    // The calls on this address that have not gone idle, oldest first.
+    // The calls under way on this address (dialed, ringing, connected or
+    // held), oldest first. A created call joins once it is dialed; a call
+    // leaves once it is disconnected.
     virtual std::vector<std::shared_ptr<ITCallInfo>> get_Calls() const = 0;
 
     // The message-waiting lamp of the address. Changing it raises

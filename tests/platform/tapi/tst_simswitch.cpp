@@ -349,6 +349,9 @@ void TestSimSwitch::unparkOfAnEmptyOrbitFails()
     QCOMPARE(errorCodeOf([&] { notAnOrbit->Unpark(); }), TAPI_E_INVALPARKID);
     auto noFeature = f.line("301")->CreateCall("700", LINEADDRESSTYPE_PHONENUMBER, TAPIMEDIATYPE_AUDIO);
     QCOMPARE(errorCodeOf([&] { noFeature->Unpark(); }), TAPI_E_NOTSUPPORTED);
+    // Calls that were never dialed are no calls of the line.
+    QVERIFY(f.line("201")->get_Calls().empty());
+    QVERIFY(f.simSwitch->request({{"op", "list"}}).value("calls").toArray().isEmpty());
 }
 
 void TestSimSwitch::blindTransferToAnotherLine()

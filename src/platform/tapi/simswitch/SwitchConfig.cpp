@@ -266,6 +266,10 @@ SwitchConfig SwitchConfig::fromJson(const QJsonObject &json)
             if (numbers.contains(line.dialableAddress))
                 throw SwitchConfigError(QStringLiteral("The extension %1 is configured twice.").arg(line.dialableAddress));
             numbers << line.dialableAddress;
+            bool numeric = false;
+            const int number = line.dialableAddress.toInt(&numeric);
+            if (numeric && number >= config.parkOrbitFirst && number <= config.parkOrbitLast)
+                throw SwitchConfigError(QStringLiteral("The extension %1 is a park orbit.").arg(line.dialableAddress));
         }
     }
     return config;

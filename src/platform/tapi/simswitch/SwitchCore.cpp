@@ -422,6 +422,11 @@ std::shared_ptr<SimCall> SwitchCore::newCall(const std::shared_ptr<SimAddress> &
     return call;
 }
 
+void SwitchCore::list(SimCall &call)
+{
+    m_calls.emplace(call.m_id, call.shared_from_this());
+}
+
 std::shared_ptr<SimCall> SwitchCore::createCall(const std::shared_ptr<SimAddress> &address, const QString &destination,
                                                 qint32 addressType, qint32 mediaTypes)
 {
@@ -435,6 +440,8 @@ std::shared_ptr<SimCall> SwitchCore::createCall(const std::shared_ptr<SimAddress
     if (dialDigits(destination).isEmpty())
         TapiError::raise(TAPI_E_INVALADDRESS);
     std::shared_ptr<SimCall> call = newCall(address);
+    // An idle call is the application's alone until it is dialed or unparks.
+    m_calls.erase(call->m_id);
     call->m_createdByApp = true;
     call->m_destination = destination.trimmed();
     call->m_longs[CIL_ORIGIN] = LINECALLORIGIN_OUTBOUND;
@@ -522,6 +529,7 @@ std::optional<int> SwitchCore::orbitOf(const QString &digits) const
 void SwitchCore::dial(SimCall &call, const std::shared_ptr<SimCallHub> &hub)
 {
     const QString digits = dialDigits(call.m_destination);
+    list(call);
     joinHub(call, hub ? hub : newHub());
 
     if (const std::shared_ptr<SimAddress> line = lineByNumber(digits)) {
@@ -894,6 +902,7 @@ void SwitchCore::takeParked(SimCall &call, int orbit)
         TapiError::raise(TAPI_E_INVALPARKID);
     const ParkedParty parked = it->second;
     m_parked.erase(it);
+    list(call);
 
     joinHub(call, newHub());
     const std::shared_ptr<SimCall> peer = parked.peer.lock();

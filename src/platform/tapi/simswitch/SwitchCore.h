@@ -119,7 +119,9 @@ private:
     void run(quint64 generation);
 
     // Everything below expects the mutex held.
+    // A new call, listed among the live calls.
     std::shared_ptr<SimCall> newCall(const std::shared_ptr<SimAddress> &address);
+    void list(SimCall &call);
     void setState(SimCall &call, CALL_STATE state, CALL_STATE_EVENT_CAUSE cause = CEC_NONE);
     // The call leaves the switch: disconnected, off its hub and its line.
     void end(SimCall &call, CALL_STATE_EVENT_CAUSE cause);
@@ -197,7 +199,7 @@ private:
 
     QHash<const SimAddress *, Registration> m_registrations;
     QHash<const SimAddress *, bool> m_messageWaiting;
-    std::map<qint32, std::shared_ptr<SimCall>> m_calls;   // live calls by id, oldest first
+    std::map<qint32, std::shared_ptr<SimCall>> m_calls;   // calls past idle and not yet ended, by id
     std::map<int, ParkedParty> m_parked;
     std::set<qint32> m_trunksInUse;
     qint32 m_nextCallId = 1;
