@@ -148,6 +148,12 @@ public:
     // `For Each x In obj`: a new enumerator, or nullptr when the object is
     // not a collection (the engine raises 451 "Object not a collection").
     virtual Ref<Enumerator> enumerate();
+
+    // A class whose names map to the same ids in every instance may return
+    // a key shared by all of them (the address of a static, say): the
+    // engine then looks each name up once per place in the script instead
+    // of on every use. The default, nullptr, means ask every time.
+    virtual const void *memberTable() const { return nullptr; }
 };
 
 // A Dispatch built from a member table, for host objects written in C++:

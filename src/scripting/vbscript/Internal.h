@@ -67,7 +67,7 @@ private:
     int m_n;
     Variant *m_slots_inline[Inline];
     bool m_byRef_inline[Inline];
-    Variant m_temps_inline[Inline];
+    alignas(Variant) unsigned char m_temps_inline[Inline * sizeof(Variant)];
     Variant **m_slots;
     bool *m_byRef;
     Variant *m_temps;
@@ -169,6 +169,12 @@ struct ParenExpr : Expr {
     ExprPtr inner;
 };
 
+// What a use site learnt of a member name: its id in objects using `table`.
+struct MemberCache {
+    const void *table = nullptr;
+    DispId id = DispIdUnknown;
+};
+
 struct MemberExpr : Expr {
     MemberExpr(ExprPtr obj, QString n) : object(std::move(obj)), name(std::move(n)), lower(lowerName(name)) {}
     void resolve(Scope &s) override { object->resolve(s); }
@@ -179,6 +185,7 @@ struct MemberExpr : Expr {
     ExprPtr object;
     QString name;
     QString lower;
+    MemberCache cache;
 };
 
 struct CallExpr : Expr {
@@ -479,7 +486,7 @@ public:
     Variant callMember(ClassInstance *inst, int member, InvokeKind kind, ArgBuffer &args,
                        const Variant *value, Frame *caller);
     Variant invokeMember(Frame &f, const Variant &object, const QString &name, InvokeKind kind,
-                         ArgBuffer &args, const Variant *value);
+                         ArgBuffer &args, const Variant *value, MemberCache *cache = nullptr);
     // `v(args)` on a value: an array element or the object's default member.
     Variant index(const Variant &v, ArgBuffer &args, InvokeKind kind, const QString &name);
     Variant invokeDispatch(Dispatch *d, DispId id, InvokeKind kind, ArgBuffer &args, const Variant *value);
@@ -540,6 +547,7 @@ public:
     QString typeName() const override { return QStringLiteral("ErrObject"); }
     DispId memberId(const QString &name) override;
     Variant invoke(DispId id, InvokeKind kind, Arguments &args) override;
+    const void *memberTable() const override;
     void set(int number, const QString &description, const QString &source);
     void clear() { set(0, QString(), QString()); helpFile.clear(); helpContext = 0; }
     int number = 0;

@@ -118,6 +118,12 @@ Ref<Dispatch> makeProcRef(Interpreter &in, Procedure *p)
 
 // ------------------------------------------------------------- ErrObject
 
+const void *ErrObject::memberTable() const
+{
+    static const char table = 0;
+    return &table;
+}
+
 DispId ErrObject::memberId(const QString &name)
 {
     static const NameMap<DispId> ids = {
@@ -406,17 +412,31 @@ Variant Interpreter::callProcedure(Procedure *p, ClassInstance *me, ArgBuffer &a
     tick();
     constexpr int Inline = 10;
     const int n = p->numSlots;
-    Variant inlineStore[Inline];
+    // The frame's variables: only as many as the procedure has are built.
+    alignas(Variant) unsigned char inlineStore[Inline * sizeof(Variant)];
     Variant *inlinePtrs[Inline];
     std::unique_ptr<Variant[]> heapStore;
     std::unique_ptr<Variant *[]> heapPtrs;
-    Variant *store = inlineStore;
+    Variant *store = reinterpret_cast<Variant *>(inlineStore);
     Variant **ptrs = inlinePtrs;
+    struct InlineVariables {
+        Variant *v;
+        int count;
+        ~InlineVariables()
+        {
+            for (int i = 0; i < count; ++i)
+                v[i].~Variant();
+        }
+    } inlineVariables{store, 0};
     if (n > Inline) {
         heapStore.reset(new Variant[size_t(n)]);
         heapPtrs.reset(new Variant *[size_t(n)]);
         store = heapStore.get();
         ptrs = heapPtrs.get();
+    } else {
+        for (int i = 0; i < n; ++i)
+            new (&store[i]) Variant();
+        inlineVariables.count = n;
     }
     for (int i = 0; i < args.count(); ++i) {
         if (p->params[size_t(i)].byRef && args.byRef()[i]) {
@@ -526,7 +546,7 @@ Variant Interpreter::invokeDispatch(Dispatch *d, DispId id, InvokeKind kind, Arg
 }
 
 Variant Interpreter::invokeMember(Frame &f, const Variant &object, const QString &name, InvokeKind kind,
-                                  ArgBuffer &args, const Variant *value)
+                                  ArgBuffer &args, const Variant *value, MemberCache *cache)
 {
     if (!object.isObject() || object.isNothing())
         throwError(Err::ObjectRequired, name);
@@ -538,6 +558,9 @@ Variant Interpreter::invokeMember(Frame &f, const Variant &object, const QString
             throwError(Err::NoSuchMember, name);
         return callMember(inst, m, kind, args, value, &f);
     }
+    const void *table = d->memberTable();
+    if (cache && table && cache->table == table)
+        return invokeDispatch(d, cache->id, kind, args, value);
     DispId id;
     try {
         id = d->memberId(name);
@@ -545,6 +568,10 @@ Variant Interpreter::invokeMember(Frame &f, const Variant &object, const QString
         throw;
     } catch (const std::exception &e) {
         throw ScriptError(440, QString::fromUtf8(e.what()), QString());
+    }
+    if (cache && table && id != DispIdUnknown) {
+        cache->table = table;
+        cache->id = id;
     }
     if (id == DispIdUnknown)
         throwError(Err::NoSuchMember, name);

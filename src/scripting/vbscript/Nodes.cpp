@@ -14,7 +14,9 @@ ArgBuffer::ArgBuffer(int n) : m_n(n)
     if (n <= Inline) {
         m_slots = m_slots_inline;
         m_byRef = m_byRef_inline;
-        m_temps = m_temps_inline;
+        m_temps = reinterpret_cast<Variant *>(m_temps_inline);
+        for (int i = 0; i < n; ++i)
+            new (&m_temps[i]) Variant();
     } else {
         m_slotsHeap.reset(new Variant *[size_t(n)]);
         m_byRefHeap.reset(new bool[size_t(n)]);
@@ -35,6 +37,9 @@ ArgBuffer::~ArgBuffer()
         --a->locks;
         a->release();
     }
+    if (m_n <= Inline)
+        for (int i = 0; i < m_n; ++i)
+            m_temps[i].~Variant();
 }
 
 void ArgBuffer::lock(ArrayData *a)
@@ -89,9 +94,22 @@ static std::vector<int32_t> subscripts(ArgBuffer &args)
 
 static void assignElement(Variant &var, ArgBuffer &args, Variant v)
 {
-    const std::vector<int32_t> subs = subscripts(args);
+    int32_t few[4];
+    std::vector<int32_t> many;
+    int32_t *subs = few;
+    if (args.count() > 4) {
+        many.resize(size_t(args.count()));
+        subs = many.data();
+    }
+    for (int i = 0; i < args.count(); ++i) {
+        const Variant &s = *args.argv()[i];
+        if (s.isMissing())
+            throwError(Err::SubscriptOutOfRange);
+        subs[i] = s.type() == Variant::Type::Integer ? s.asInteger()
+            : s.type() == Variant::Type::Long ? s.asLong() : toLong(s);
+    }
     ArrayData *a = var.arrayForWrite();
-    a->at(a->flatIndex(subs.data(), int(subs.size()))) = std::move(v);
+    a->at(a->flatIndex(subs, args.count())) = std::move(v);
 }
 
 void Expr::assign(Frame &, Variant, bool)
@@ -309,21 +327,21 @@ Variant MemberExpr::eval(Frame &f)
 {
     const Variant obj = object->eval(f);
     ArgBuffer none(0);
-    return f.interp->invokeMember(f, obj, lower, InvokeKind::Get, none, nullptr);
+    return f.interp->invokeMember(f, obj, lower, InvokeKind::Get, none, nullptr, &cache);
 }
 
 void MemberExpr::call(Frame &f)
 {
     const Variant obj = object->eval(f);
     ArgBuffer none(0);
-    f.interp->invokeMember(f, obj, lower, InvokeKind::Call, none, nullptr);
+    f.interp->invokeMember(f, obj, lower, InvokeKind::Call, none, nullptr, &cache);
 }
 
 void MemberExpr::assign(Frame &f, Variant v, bool isSet)
 {
     const Variant obj = object->eval(f);
     ArgBuffer none(0);
-    f.interp->invokeMember(f, obj, lower, isSet ? InvokeKind::PutRef : InvokeKind::Put, none, &v);
+    f.interp->invokeMember(f, obj, lower, isSet ? InvokeKind::PutRef : InvokeKind::Put, none, &v, &cache);
 }
 
 // ------------------------------------------------------------- CallExpr
@@ -427,7 +445,7 @@ Variant CallExpr::invoke(Frame &f, InvokeKind kind)
         const Variant obj = m->object->eval(f);
         ArgBuffer buf(int(args.size()));
         fillArgs(f, args, buf);
-        return in->invokeMember(f, obj, m->lower, kind, buf, nullptr);
+        return in->invokeMember(f, obj, m->lower, kind, buf, nullptr, &m->cache);
     }
     const Variant base = target->eval(f);
     ArgBuffer buf(int(args.size()));
@@ -512,7 +530,7 @@ void CallExpr::assign(Frame &f, Variant v, bool isSet)
                 }
             }
         }
-        in->invokeMember(f, obj, m->lower, put, buf, &v);
+        in->invokeMember(f, obj, m->lower, put, buf, &v, &m->cache);
         return;
     }
     const Variant base = target->eval(f);

@@ -18,6 +18,11 @@ class Dictionary : public Dispatch
 {
 public:
     QString typeName() const override { return QStringLiteral("Dictionary"); }
+    const void *memberTable() const override
+    {
+        static const char table = 0;
+        return &table;
+    }
 
     enum Id : DispId { Item = 0, Add = 1, Count, Exists, Items, Keys, Remove, RemoveAll, CompareMode, Key, HashVal };
 
@@ -163,7 +168,7 @@ private:
         size_t operator()(const DictKey &k) const
         {
             switch (k.kind) {
-            case 's': return qHash(k.text);
+            case 's': return NameHashFn()(k.text);
             case 'n': return std::hash<double>()(k.number);
             default: return std::hash<const void *>()(k.object) ^ size_t(k.kind);
             }

@@ -57,7 +57,7 @@ void Variant::copyFrom(const Variant &o) noexcept
         m_u.arr->addRef();
         break;
     default:
-        m_u = o.m_u;
+        m_u.cy = o.m_u.cy;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -32,11 +33,19 @@ public:
         String, Object, Error, Array,
     };
 
-    Variant() noexcept : m_type(Type::Empty) { m_u.l = 0; }
-    Variant(bool b) noexcept : m_type(Type::Boolean) { m_u.b = b; }
-    Variant(int16_t i) noexcept : m_type(Type::Integer) { m_u.i = i; }
-    Variant(int32_t l) noexcept : m_type(Type::Long) { m_u.l = l; }
-    Variant(float f) noexcept : m_type(Type::Single) { m_u.f = f; }
+    // Scalars are always written (and copied) as the union's first eight
+    // bytes, which keeps the processor's store forwarding working when a
+    // value is built and then copied at once.
+    Variant() noexcept : m_type(Type::Empty) { m_u.cy = 0; }
+    Variant(bool b) noexcept : m_type(Type::Boolean) { m_u.cy = b ? 1 : 0; }
+    Variant(int16_t i) noexcept : m_type(Type::Integer) { m_u.cy = int64_t(uint16_t(i)); }
+    Variant(int32_t l) noexcept : m_type(Type::Long) { m_u.cy = int64_t(uint32_t(l)); }
+    Variant(float f) noexcept : m_type(Type::Single)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        m_u.cy = int64_t(bits);
+    }
     Variant(double d) noexcept : m_type(Type::Double) { m_u.d = d; }
     Variant(const QString &s) : m_type(Type::String) { new (m_u.s) QString(s); }
     Variant(QString &&s) noexcept : m_type(Type::String) { new (m_u.s) QString(std::move(s)); }
@@ -46,7 +55,7 @@ public:
     Variant(const Variant &o) noexcept : m_type(o.m_type)
     {
         if (m_type < Type::String)
-            m_u = o.m_u;
+            m_u.cy = o.m_u.cy;
         else
             copyFrom(o);
     }
@@ -55,7 +64,7 @@ public:
         if (m_type == Type::String)
             moveString(o);
         else
-            m_u = o.m_u;
+            m_u.cy = o.m_u.cy;
         o.m_type = Type::Empty;
     }
     ~Variant() { if (m_type >= Type::String) clear(); }
@@ -64,7 +73,7 @@ public:
     {
         if (m_type < Type::String && o.m_type < Type::String) {
             m_type = o.m_type;
-            m_u = o.m_u;
+            m_u.cy = o.m_u.cy;
             return *this;
         }
         return assignSlow(o);
@@ -73,7 +82,7 @@ public:
     {
         if (m_type < Type::String && o.m_type != Type::String) {
             m_type = o.m_type;
-            m_u = o.m_u;
+            m_u.cy = o.m_u.cy;
             o.m_type = Type::Empty;
             return *this;
         }
@@ -81,11 +90,11 @@ public:
     }
 
     static Variant null() { Variant v; v.m_type = Type::Null; return v; }
-    static Variant byte(uint8_t b) { Variant v; v.m_type = Type::Byte; v.m_u.by = b; return v; }
+    static Variant byte(uint8_t b) { Variant v; v.m_type = Type::Byte; v.m_u.cy = b; return v; }
     static Variant currency(int64_t scaled) { Variant v; v.m_type = Type::Currency; v.m_u.cy = scaled; return v; }
     static Variant currencyFromDouble(double d); // raises Overflow
     static Variant date(double d) { Variant v; v.m_type = Type::Date; v.m_u.d = d; return v; }
-    static Variant error(int32_t code) { Variant v; v.m_type = Type::Error; v.m_u.l = code; return v; }
+    static Variant error(int32_t code) { Variant v; v.m_type = Type::Error; v.m_u.cy = int64_t(uint32_t(code)); return v; }
     // The value of an argument left out of a call (`f 1, , 3`).
     static Variant missing() { return error(int32_t(0x80020004u)); }
     static Variant nothing() { return Variant(static_cast<Dispatch *>(nullptr)); }
