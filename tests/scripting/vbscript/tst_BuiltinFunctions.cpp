@@ -288,7 +288,8 @@ void BuiltinFunctions::dictionary_data()
     r("text compare", "d.CompareMode = vbTextCompare\nd(\"Key\") = 1\nT.Log d.Exists(\"KEY\"), d(\"kEy\")", "True 1");
     r("numeric and string keys differ", "d(1) = \"n\" : d(\"1\") = \"s\"\nT.Log d.Count, d(1), d(\"1\")", "2 n s");
     r("key rename", "d(\"a\") = 1\nd.Key(\"a\") = \"b\"\nT.Log d.Exists(\"a\"), d(\"b\")", "False 1");
-    r("objects as items", "Set d(\"o\") = d\nT.Log TypeName(d(\"o\")), d(\"o\") Is d", "Dictionary True");
+    // (RemoveAll breaks the reference cycle: objects are reference counted.)
+    r("objects as items", "Set d(\"o\") = d\nT.Log TypeName(d(\"o\")), d(\"o\") Is d\nd.RemoveAll", "Dictionary True");
 }
 
 void BuiltinFunctions::dictionary()
