@@ -20,7 +20,7 @@ public:
     void release() noexcept
     {
         if (--m_refs == 0)
-            lastReleased();
+            destroy(this);
     }
     int refCount() const noexcept { return m_refs; }
 
@@ -33,6 +33,12 @@ protected:
     int dropRef() noexcept { return --m_refs; }
 
 private:
+    // Runs lastReleased(); releases nested deeper than a few dozen levels
+    // (a long linked list of script objects, arrays inside arrays) are
+    // queued and run one after another, so freeing a deep structure cannot
+    // exhaust the stack.
+    static void destroy(RefCounted *object) noexcept;
+
     int m_refs = 0;
 };
 

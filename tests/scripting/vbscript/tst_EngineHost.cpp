@@ -120,6 +120,7 @@ private slots:
     void dialogsAndCreateObjectGoThroughHost();
     void scriptObjectOutlivesEngine();
     void deepNestingIsAnError();
+    void deepStructuresAreFreed();
     void evaluateAtGlobalScope();
 };
 
@@ -381,6 +382,17 @@ void EngineHostTest::deepNestingIsAnError()
     const QString deep = QStringLiteral("x = ") + QString(5000, u'(') + u'1' + QString(5000, u')');
     QVERIFY(!engine.execute(deep));
     QVERIFY(host.errors.last().compileError);
+}
+
+void EngineHostTest::deepStructuresAreFreed()
+{
+    // Releasing a long chain of objects or arrays nested deep must not
+    // recurse through the stack.
+    QCOMPARE(run(QStringLiteral("Class Node\nPublic Nxt\nEnd Class\nSet head = Nothing\n"
+                                "For i = 1 To 200000\nSet n = New Node\nSet n.Nxt = head\nSet head = n\nNext\n"
+                                "Set n = Nothing\nSet head = Nothing\n"
+                                "a = Array()\nFor i = 1 To 200000\na = Array(a)\nNext\na = Empty\nT.Log \"freed\"")),
+             QStringLiteral("freed"));
 }
 
 void EngineHostTest::evaluateAtGlobalScope()
