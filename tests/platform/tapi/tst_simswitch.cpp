@@ -178,6 +178,7 @@ void TestSimSwitch::internalCallRingsTheOtherLine()
     // The called line hangs up: the caller is disconnected too.
     controlOf(offered)->Disconnect(DC_NORMAL);
     QVERIFY(f.recorder->waitForState(infoOf(control), CS_DISCONNECTED));
+    QVERIFY(f.recorder->waitForState(offered, CS_DISCONNECTED));
     QCOMPARE(f.recorder->states(offered), (std::vector<CALL_STATE>{CS_OFFERING, CS_CONNECTED, CS_DISCONNECTED}));
     QCOMPARE(f.recorder->states(infoOf(control)), (std::vector<CALL_STATE>{CS_INPROGRESS, CS_CONNECTED, CS_DISCONNECTED}));
 

@@ -148,7 +148,16 @@ SwitchCore::SwitchCore(const SwitchConfig &config)
 {
 }
 
-SwitchCore::~SwitchCore() = default;
+SwitchCore::~SwitchCore()
+{
+    // A hub and its calls hold each other; calls still under way when the
+    // switch goes are let go here.
+    for (const auto &[id, call] : m_calls) {
+        if (call->m_hub)
+            call->m_hub->m_calls.clear();
+        call->m_hub.reset();
+    }
+}
 
 void SwitchCore::addLines(const QString &providerName)
 {
@@ -207,9 +216,9 @@ void SwitchCore::run(quint64 generation)
 {
     Lock lock(m_mutex);
     for (;;) {
-        runDueTimers();
         if (m_generation != generation || m_stopping)
             return;
+        runDueTimers();
         if (!m_queue.empty()) {
             PendingEvent event = std::move(m_queue.front());
             m_queue.pop_front();
@@ -223,11 +232,19 @@ void SwitchCore::run(quint64 generation)
                 m_delivering = false;
             continue;
         }
-        if (m_timers.empty())
-            m_workChanged.wait(lock);
-        else
-            m_workChanged.wait_until(lock, m_timers.begin()->first.first);
+        waitForWork(lock, m_workChanged);
     }
+}
+
+void SwitchCore::waitForWork(Lock &lock, std::condition_variable &condition)
+{
+    if (m_timers.empty()) {
+        condition.wait(lock);
+        return;
+    }
+    // A copy: the timer may be gone by the time the wait ends.
+    const Clock::time_point due = m_timers.begin()->first.first;
+    condition.wait_until(lock, due);
 }
 
 void SwitchCore::schedule(int delayMs, std::function<void()> action)
@@ -257,10 +274,7 @@ void SwitchCore::waitWhileInProgress(Lock &lock, SimCall &call)
     while (call.m_live && call.m_state == CS_INPROGRESS) {
         if (runDueTimers())
             continue;
-        if (m_timers.empty())
-            m_stateChanged.wait(lock);
-        else
-            m_stateChanged.wait_until(lock, m_timers.begin()->first.first);
+        waitForWork(lock, m_stateChanged);
     }
 }
 

@@ -150,6 +150,8 @@ private:
     const Registration *registration(const SimAddress &address) const;
     void schedule(int delayMs, std::function<void()> action);
     bool runDueTimers();
+    // Waits on condition until it is signalled or the next timer is due.
+    void waitForWork(Lock &lock, std::condition_variable &condition);
     void waitWhileInProgress(Lock &lock, SimCall &call);
     qint32 takeTrunk();
     void releaseTrunk(SimCall &call);
