@@ -320,7 +320,11 @@ void Interpreter::runGlobal(const QString &source, const QString &name)
     }
     prog->id = int(programs.size());
     Program *p = prog.get();
-    programs.push_back(std::move(prog));
+    std::unique_ptr<Program> temporary;
+    if (p->procedures.empty() && p->classes.empty())
+        temporary = std::move(prog);
+    else
+        programs.push_back(std::move(prog));
     std::vector<Variant> store(size_t(p->numSlots));
     std::vector<Variant *> ptrs(size_t(p->numSlots));
     for (size_t i = 0; i < store.size(); ++i)
@@ -339,7 +343,13 @@ void Interpreter::executeInFrame(Frame &caller, const QString &source)
     registerProgram(*prog);
     resolveProgram(*prog, caller.proc, caller.me ? caller.me->cls : nullptr);
     Program *p = prog.get();
-    programs.push_back(std::move(prog));
+    // Code that defines procedures or classes stays; the rest is freed
+    // once run, so Execute in a loop does not pile programs up.
+    std::unique_ptr<Program> temporary;
+    if (p->procedures.empty() && p->classes.empty())
+        temporary = std::move(prog);
+    else
+        programs.push_back(std::move(prog));
     const size_t extra = size_t(p->numSlots - caller.proc->numSlots);
     std::vector<Variant> store(extra);
     std::vector<Variant *> ptrs(caller.argv, caller.argv + caller.proc->numSlots);
@@ -360,7 +370,6 @@ Variant Interpreter::evalInFrame(Frame &caller, const QString &source)
     else
         resolveProgram(*prog, nullptr, nullptr);
     Program *p = prog.get();
-    programs.push_back(std::move(prog));
     std::vector<Variant> store(size_t(p->numSlots - first));
     std::vector<Variant *> ptrs;
     if (caller.proc)
