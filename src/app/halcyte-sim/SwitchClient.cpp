@@ -2,6 +2,7 @@
 
 #include "SimError.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 
 namespace {
@@ -13,6 +14,8 @@ constexpr int TimeoutMs = 10000;
 SwitchClient::SwitchClient(const QString &path)
     : m_path(path)
 {
+    if (!QFileInfo::exists(path))
+        throw SimError(QStringLiteral("No switch is running: %1 does not exist. Start the client first.").arg(path));
     m_socket.connectToServer(path);
     if (!m_socket.waitForConnected(TimeoutMs))
         throw SimError(QStringLiteral("No switch is listening at %1: %2").arg(path, m_socket.errorString()));
