@@ -274,10 +274,17 @@ void NameExpr::call(Frame &f)
             return;
         }
     }
-    Variant v = eval(f);
-    if (v.isObject() && kind != Kind::Global && kind != Kind::Dynamic) {
+    Variant *var = kind == Kind::Builtin || kind == Kind::Constant ? nullptr : variable(f);
+    if (!var) {
+        eval(f); // a procedure or built-in function
+        return;
+    }
+    // An object used as a statement calls its default member (a GetRef
+    // reference runs its procedure).
+    if (var->isObject()) {
+        const Variant object = *var;
         ArgBuffer none(0);
-        f.interp->index(v, none, InvokeKind::Call, name);
+        f.interp->index(object, none, InvokeKind::Call, name);
     }
 }
 

@@ -123,6 +123,7 @@ void Statements::procedures_data()
     row("wrong argument count", "Sub S(a)\nEnd Sub\nS 1, 2", "error 450");
     row("function name as value", "Function F\n F = 1\n F = F + 1\nEnd Function\nT.Log F()", "2");
     row("getref", "Function Twice(x)\n Twice = x * 2\nEnd Function\nSet f = GetRef(\"Twice\")\nT.Log f(21)", "42");
+    row("getref as a statement", "Sub Hello\n T.Log \"hi\"\nEnd Sub\nSet h = GetRef(\"Hello\")\nh\nCall h()", "hi|hi");
     row("set function result", "Function Make\n Set Make = CreateObject(\"Scripting.Dictionary\")\nEnd Function\nT.Log TypeName(Make())", "Dictionary");
 }
 
