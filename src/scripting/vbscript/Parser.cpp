@@ -50,7 +50,11 @@ private:
     bool isLineEnd() const { return atEnd() || (isNewline() && cur().punct == 0); }
     bool atStatementEnd() const
     {
-        return atEnd() || isNewline() || (m_singleLineIf > 0 && isKw(Kw::Else));
+        return atEnd() || isNewline() || (m_singleLineIf > 0 && (isKw(Kw::Else) || isEndIf()));
+    }
+    bool isEndIf() const
+    {
+        return isKw(Kw::End) && peek().kind == Token::Keyword && peek().keyword == Kw::If;
     }
 
     [[noreturn]] void fail(int number) const { failAt(number, cur()); }
@@ -820,6 +824,11 @@ private:
                 advance();
                 parseSingleLineBody(stmt->elseBody);
             }
+            // A single-line If may close with End If on the same line.
+            if (isEndIf()) {
+                advance();
+                advance();
+            }
             if (isNewline())
                 advance();
             else if (!atEnd())
@@ -834,14 +843,14 @@ private:
     {
         ++m_singleLineIf;
         while (true) {
-            if (isKw(Kw::Else) || isLineEnd())
+            if (isKw(Kw::Else) || isLineEnd() || isEndIf())
                 break;
             if (isNewline()) { // ':'
                 advance();
                 continue;
             }
             parseStatementNoEat(out);
-            if (isKw(Kw::Else) || isLineEnd())
+            if (isKw(Kw::Else) || isLineEnd() || isEndIf())
                 break;
         }
         --m_singleLineIf;

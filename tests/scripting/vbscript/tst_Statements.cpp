@@ -45,6 +45,7 @@ void Statements::controlFlow_data()
     row("elseif", "x = 2\nIf x > 3 Then\n T.Log \"big\"\nElseIf x > 1 Then\n T.Log \"mid\"\nElse\n T.Log \"small\"\nEnd If", "mid");
     row("single-line if", "x = 1\nIf x = 1 Then T.Log \"a\" : T.Log \"b\" Else T.Log \"c\"\nT.Log \"d\"", "a|b|d");
     row("single-line else", "x = 2\nIf x = 1 Then T.Log \"a\" : T.Log \"b\" Else T.Log \"c\" : T.Log \"e\"\nT.Log \"d\"", "c|e|d");
+    row("single-line if with end if", "x = 2\nIf x = 1 Then T.Log \"a\" Else T.Log \"b\" End If\nIf x = 2 Then T.Log \"c\" End If", "b|c");
     row("if null is false", "If Null Then T.Log \"t\" Else T.Log \"f\"", "f");
     row("if string condition", "If \"True\" Then T.Log \"t\"", "t");
     row("for", "For i = 1 To 3 : T.Log i : Next\nT.Log i", "1|2|3|4");
