@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 // Routes provider events to the advised sinks. Providers hold it through
 // their event callbacks, so it outlives a service whose providers are still
@@ -289,7 +290,7 @@ qint32 TapiService::RegisterCallNotifications(const std::shared_ptr<ITAddress> &
         if ((mediaTypes & TAPIMEDIATYPE_AUDIO) == 0)
             TapiError::raise(TAPI_E_INVALIDMEDIATYPE);
         registration = m_nextRegistration++;
-        m_registrations.insert(registration, {address, provider});
+        m_registrations.insert(registration, {address, provider, monitor, owner, callbackInstance});
     }
     provider->setCallNotifications(address, monitor, owner, callbackInstance);
     return registration;
@@ -298,6 +299,7 @@ qint32 TapiService::RegisterCallNotifications(const std::shared_ptr<ITAddress> &
 void TapiService::UnregisterNotifications(qint32 registration)
 {
     Registration removed;
+    std::optional<Registration> remaining;
     {
         std::lock_guard lock(m_mutex);
         const auto it = m_registrations.constFind(registration);
@@ -305,12 +307,20 @@ void TapiService::UnregisterNotifications(qint32 registration)
             TapiError::raise(TAPI_E_NOTREGISTERED);
         removed = it.value();
         m_registrations.erase(it);
-        for (const Registration &other : std::as_const(m_registrations)) {
-            if (other.address == removed.address)
-                return;   // another registration still wants the address's calls
+        // The newest other registration of the address, if any, applies again.
+        qint32 newest = 0;
+        for (auto other = m_registrations.constBegin(); other != m_registrations.constEnd(); ++other) {
+            if (other->address == removed.address && other.key() > newest) {
+                newest = other.key();
+                remaining = other.value();
+            }
         }
     }
-    removed.provider->setCallNotifications(removed.address, false, false, 0);
+    if (remaining)
+        removed.provider->setCallNotifications(removed.address, remaining->monitor, remaining->owner,
+                                               remaining->callbackInstance);
+    else
+        removed.provider->setCallNotifications(removed.address, false, false, 0);
 }
 
 qint32 TapiService::Advise(const std::shared_ptr<ITTAPIEventNotification> &sink)

@@ -62,6 +62,9 @@ private:
     {
         std::shared_ptr<ITAddress> address;
         std::shared_ptr<TapiProvider> provider;
+        bool monitor = false;
+        bool owner = false;
+        qint32 callbackInstance = 0;
     };
 
     void loadPlugins();

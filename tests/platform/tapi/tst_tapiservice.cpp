@@ -149,6 +149,16 @@ void TestTapiService::registrationChecksItsArguments()
     QVERIFY(second != first);
     service.UnregisterNotifications(first);
     QCOMPARE(errorCodeOf([&] { service.UnregisterNotifications(first); }), TAPI_E_NOTREGISTERED);
+
+    // The registration that remains still reports the line's calls, with its own rights.
+    auto recorder = std::make_shared<EventRecorder>();
+    service.Advise(recorder);
+    service.put_EventFilter(TE_CALLNOTIFICATION);
+    auto caller = allAddresses(service)[1]->CreateCall(line->get_DialableAddress(), LINEADDRESSTYPE_PHONENUMBER,
+                                                       TAPIMEDIATYPE_AUDIO);
+    caller->Connect(false);
+    QVERIFY(recorder->waitFor([](const auto &entries) { return !entries.empty(); }));
+    QCOMPARE(recorder->eventsOf<ITCallNotificationEvent>().front()->get_Event(), CNE_MONITOR);
 }
 
 void TestTapiService::eventsFollowFilterRegistrationAndSinks()
