@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 // halcyte-sim, run as its own process against a switch in this process.
 class TestHalcyteSim : public QObject
 {
@@ -20,6 +23,7 @@ private Q_SLOTS:
     void failuresAreReportedAsJson();
     void playsAScenario();
     void stormOffersCallsAtARate();
+    void refusesPeersOfAnotherUser();
 
 private:
     struct Result
@@ -211,6 +215,36 @@ void TestHalcyteSim::stormOffersCallsAtARate()
     }));
     QVERIFY(f.line("201")->get_Calls().empty());
     QVERIFY(f.line("202")->get_Calls().empty());
+}
+
+void TestHalcyteSim::refusesPeersOfAnotherUser()
+{
+    if (geteuid() != 0)
+        QSKIP("Running a peer as another user needs root.");
+    // A socket every user could open, so that only the switch's own check
+    // stands between another user and the switch.
+    QTemporaryDir dir(QStringLiteral("/tmp/halcyte-peer-XXXXXX"));
+    const QString path = dir.filePath("switch.sock");
+    qputenv("HALCYTE_SWITCH_SOCKET", path.toUtf8());
+    SwitchFixture f(switchConfig());
+    qunsetenv("HALCYTE_SWITCH_SOCKET");
+    QCOMPARE(f.simSwitch->controlPath(), path);
+    QCOMPARE(chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    QCOMPARE(chmod(QFile::encodeName(path).constData(), 0777), 0);
+
+    QProcess stranger;
+    stranger.setChildProcessModifier([] {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(99);
+    });
+    stranger.start(QStringLiteral(HALCYTE_BIN_DIR "/halcyte-sim"), {"--socket", path, "offer", "201"});
+    QVERIFY(stranger.waitForFinished(30000));
+    QCOMPARE(stranger.exitCode(), 2);
+    QVERIFY(f.line("201")->get_Calls().empty());
+
+    // The owner gets through the same socket.
+    QCOMPARE(sim({"--socket", path, "offer", "201"}).exitCode, 0);
+    QCOMPARE(f.line("201")->get_Calls().size(), std::size_t(1));
 }
 
 QTEST_GUILESS_MAIN(TestHalcyteSim)
