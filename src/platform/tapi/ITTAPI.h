@@ -18,10 +18,11 @@ public:
     // Loads and starts the service providers. Throws when none can be
     // started, and E_UNEXPECTED when already initialised.
     virtual void Initialize() = 0;
-    // Stops the providers. Afterwards no new Event call begins on any sink;
-    // an Event call already running on the event thread is not waited for,
-    // so Shutdown may be called from the thread that call is waiting on.
-    // Registrations and advised sinks are dropped. Harmless when not
+    // Stops the providers and drops the registrations and advised sinks;
+    // afterwards the sinks receive no further events. An event whose
+    // delivery had already begun is not waited for (so Shutdown may be
+    // called from the thread that delivery waits on, or from inside a
+    // handler): it may still reach its sink once. Harmless when not
     // initialised.
     virtual void Shutdown() = 0;
 

@@ -33,7 +33,8 @@ public:
     // Throws TapiError when it cannot run.
     virtual void start(TapiEventCallback raise) = 0;
     // Stops raising events. Does not wait for an event call that is
-    // already running (see ITTAPI::Shutdown).
+    // already running (see ITTAPI::Shutdown). The provider may be started
+    // again.
     virtual void stop() = 0;
 
     // Every address of every device, in device order and then address order.
