@@ -845,7 +845,7 @@ Variant fnDateAdd(Frame &, Variant *a, int)
     const Interval iv = interval(a[0]);
     if (a[1].isNull() || a[2].isNull())
         return Variant::null();
-    const double number = std::trunc(toDouble(a[1]));
+    const double number = roundHalfEven(toDouble(a[1])); // whole intervals only
     const double d = dateArg(a[2]);
     double result;
     switch (iv) {
