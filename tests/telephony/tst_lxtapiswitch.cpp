@@ -83,13 +83,14 @@ private Q_SLOTS:
             case CS_CONNECTED:
                 control->Disconnect(DC_NORMAL);
                 break;
-            case CS_DISCONNECTED:
+            case CS_DISCONNECTED: {
                 if (call->State == CS_IDLE)
                     stateOrderErrors.append(call->ID());
-                (call->Inbound ? inboundDone : outboundDone)++;
+                const bool inbound = call->Inbound;
+                (inbound ? inboundDone : outboundDone)++;
                 calls.Delete(index);
                 // Each finished inbound call places an outbound one, from the handler.
-                if (outboundPlaced < Outbound && call->Inbound) {
+                if (outboundPlaced < Outbound && inbound) {
                     ++outboundPlaced;
                     const auto outbound = address->CreateCall(QStringLiteral("5551%1").arg(outboundPlaced, 3, 10, QLatin1Char('0')),
                                                               LINEADDRESSTYPE_PHONENUMBER, TAPIMEDIATYPE_AUDIO);
@@ -98,6 +99,7 @@ private Q_SLOTS:
                     outbound->Connect(false);
                 }
                 return;
+            }
             default:
                 break;
             }
