@@ -102,8 +102,16 @@ private:
     {
         if (cur().kind == Token::Identifier)
             return true;
-        return cur().kind == Token::Keyword
-            && (cur().keyword == Kw::Error || cur().keyword == Kw::Explicit || cur().keyword == Kw::Step);
+        // Words that are keywords only in some places stay usable as names.
+        if (cur().kind != Token::Keyword)
+            return false;
+        switch (cur().keyword) {
+        case Kw::Error: case Kw::Explicit: case Kw::Step: case Kw::Default: case Kw::Preserve:
+        case Kw::Get: case Kw::Let:
+            return true;
+        default:
+            return false;
+        }
     }
     QString identifier()
     {
@@ -583,7 +591,8 @@ private:
                     return;
                 }
                 fail(1002);
-            case Kw::Error: case Kw::Explicit: case Kw::Step:
+            case Kw::Error: case Kw::Explicit: case Kw::Step: case Kw::Default: case Kw::Preserve:
+            case Kw::Get: case Kw::Let:
                 parseAssignOrCall(out, false);
                 return;
             case Kw::Next: fail(1055);
@@ -1279,7 +1288,9 @@ private:
             case Kw::Null: advance(); return ExprPtr(at(new LiteralExpr(Variant::null()), t));
             case Kw::Nothing: advance(); return ExprPtr(at(new LiteralExpr(Variant::nothing(), false), t));
             case Kw::Me: return parseChain();
-            case Kw::Error: case Kw::Explicit: case Kw::Step: return parseChain();
+            case Kw::Error: case Kw::Explicit: case Kw::Step: case Kw::Default: case Kw::Preserve:
+            case Kw::Get: case Kw::Let:
+                return parseChain();
             case Kw::New: {
                 advance();
                 const QString name = identifier();
