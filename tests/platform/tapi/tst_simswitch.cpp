@@ -29,6 +29,7 @@ private Q_SLOTS:
     void unparkOfAnEmptyOrbitFails();
     void blindTransferToAnotherLine();
     void consultationTransfer();
+    void transferWhileTheConsultedLineRings();
     void conferenceJoinRemoveAndEnd();
     void digitsAreGeneratedAndDetected();
     void callInfoItems();
@@ -384,8 +385,8 @@ void TestSimSwitch::consultationTransfer()
     QCOMPARE(offered->get_CallState(), CS_HOLD);
     QCOMPARE(infoOf(consult)->get_CallState(), CS_INPROGRESS);
     QCOMPARE(infoOf(consult)->get_CallInfoLong(CIL_RELATEDCALLID), offered->get_CallInfoLong(CIL_CALLID));
-    // Not yet answered: the transfer cannot complete.
-    QCOMPARE(errorCodeOf([&] { consult->Finish(FM_ASTRANSFER); }), TAPI_E_INVALCALLSTATE);
+    // Not yet answered: it cannot join a conference.
+    QCOMPARE(errorCodeOf([&] { consult->Finish(FM_ASCONFERENCE); }), TAPI_E_INVALCALLSTATE);
 
     const auto atDesk = f.recorder->waitForNewCall(f.line("202"));
     controlOf(atDesk)->Answer();
@@ -406,6 +407,54 @@ void TestSimSwitch::consultationTransfer()
     const QJsonArray calls = f.simSwitch->request({{"op", "list"}}).value("calls").toArray();
     QCOMPARE(calls.size(), 1);
     QCOMPARE(calls[0].toObject().value("outside").toString(), QStringLiteral("4165551234"));
+}
+
+void TestSimSwitch::transferWhileTheConsultedLineRings()
+{
+    SwitchFixture f;
+    const auto offered = f.offer("201", {{"callerNumber", "4165551234"}, {"trunk", 6}});
+    controlOf(offered)->Answer();
+    auto consult = f.line("201")->CreateCall("202", LINEADDRESSTYPE_PHONENUMBER, TAPIMEDIATYPE_AUDIO);
+    controlOf(offered)->Transfer(consult, false);
+    const auto ringing = f.recorder->waitForNewCall(f.line("202"));
+    QVERIFY(ringing);
+
+    consult->Finish(FM_ASTRANSFER);
+    QCOMPARE(offered->get_CallState(), CS_DISCONNECTED);
+    QCOMPARE(infoOf(consult)->get_CallState(), CS_DISCONNECTED);
+    // Line 202 still rings, now for the outside caller.
+    QCOMPARE(ringing->get_CallState(), CS_OFFERING);
+    QCOMPARE(ringing->get_CallInfoString(CIS_CALLERIDNUMBER), QStringLiteral("4165551234"));
+    QCOMPARE(ringing->get_CallInfoString(CIS_REDIRECTINGIDNUMBER), QStringLiteral("201"));
+    QCOMPARE(ringing->get_CallInfoLong(CIL_TRUNK), 6);
+    controlOf(ringing)->Answer();
+    QCOMPARE(ringing->get_CallInfoString(CIS_CONNECTEDIDNUMBER), QStringLiteral("4165551234"));
+    QVERIFY(f.line("201")->get_Calls().empty());
+
+    // A line of this switch on the primary call is handed over the same way.
+    auto caller = f.line("202")->CreateCall("201", LINEADDRESSTYPE_PHONENUMBER, TAPIMEDIATYPE_AUDIO);
+    caller->Connect(false);
+    const auto atDesk = f.line("201")->get_Calls().front();
+    controlOf(atDesk)->Answer();
+    auto toBasic = f.line("201")->CreateCall("301", LINEADDRESSTYPE_PHONENUMBER, TAPIMEDIATYPE_AUDIO);
+    controlOf(atDesk)->Transfer(toBasic, false);
+    toBasic->Finish(FM_ASTRANSFER);
+    const auto atBasic = f.line("301")->get_Calls().front();
+    QCOMPARE(atBasic->get_CallInfoString(CIS_CALLERIDNUMBER), QStringLiteral("202"));
+    QCOMPARE(infoOf(caller)->get_CallInfoString(CIS_REDIRECTIONIDNUMBER), QStringLiteral("301"));
+    controlOf(atBasic)->Answer();
+    QCOMPARE(infoOf(caller)->get_CallState(), CS_CONNECTED);
+    QCOMPARE(infoOf(caller)->get_CallInfoString(CIS_CONNECTEDIDNUMBER), QStringLiteral("301"));
+    controlOf(atBasic)->Disconnect(DC_NORMAL);
+    QCOMPARE(infoOf(caller)->get_CallState(), CS_DISCONNECTED);
+
+    // Two outside parties put through to each other leave the switch and free their trunks.
+    auto first = f.connectedCall("201", "5550001");
+    auto second = f.line("201")->CreateCall("5550002", LINEADDRESSTYPE_PHONENUMBER, TAPIMEDIATYPE_AUDIO);
+    first->Transfer(second, false);
+    second->Finish(FM_ASTRANSFER);
+    QVERIFY(f.line("201")->get_Calls().empty());
+    QVERIFY(f.simSwitch->request({{"op", "offer"}, {"line", "202"}, {"trunk", 1}}).value("ok").toBool());
 }
 
 void TestSimSwitch::conferenceJoinRemoveAndEnd()

@@ -615,10 +615,14 @@ void SwitchCore::answerLocally(SimCall &call)
 {
     setRemoteIdentity(call, true);
     setState(call, CS_CONNECTED);
-    if (const auto peer = call.m_peer.lock(); peer && peer->m_state == CS_INPROGRESS) {
-        setRemoteIdentity(*peer, true);
+    const auto peer = call.m_peer.lock();
+    if (!peer)
+        return;
+    setRemoteIdentity(*peer, true);
+    if (peer->m_state == CS_INPROGRESS)
         setState(*peer, CS_CONNECTED);
-    }
+    else
+        raiseInfoChange(*peer, CIC_CONNECTEDID);   // a transferred party reaches its new line
 }
 
 void SwitchCore::end(SimCall &call, CALL_STATE_EVENT_CAUSE cause)
@@ -1015,20 +1019,25 @@ void SwitchCore::finish(SimCall &consultation, FINISH_MODE mode)
     const std::shared_ptr<SimCall> primary = consultation.m_consultFor.lock();
     if (!primary || !primary->m_live || consultation.m_conferenceMember)
         throw TapiError(TAPI_E_TARGETNOTFOUND, QStringLiteral("The call is not a consultation call."));
-    checkState(consultation, {CS_CONNECTED});
     checkState(*primary, {CS_CONNECTED, CS_HOLD});
 
     switch (mode) {
     case FM_ASTRANSFER:
         checkFeature(*primary, LINECALLFEATURE_SETUPTRANSFER);
+        // A transfer may be completed while the consulted party still rings.
+        checkState(consultation, {CS_CONNECTED, CS_INPROGRESS});
         checkFarEnd(*primary);
         checkFarEnd(consultation);
-        joinFarEnds(*primary, consultation);
+        if (consultation.m_state == CS_INPROGRESS)
+            handOverRinging(*primary, consultation);
+        else
+            joinFarEnds(*primary, consultation);
         end(*primary, CEC_DISCONNECT_NORMAL);
         end(consultation, CEC_DISCONNECT_NORMAL);
         return;
     case FM_ASCONFERENCE:
         checkFeature(*primary, LINECALLFEATURE_SETUPCONF);
+        checkState(consultation, {CS_CONNECTED});
         consultation.m_conferenceMember = true;
         if (consultation.m_hub != primary->m_hub) {
             leaveHub(consultation);
@@ -1073,6 +1082,57 @@ void SwitchCore::joinFarEnds(SimCall &first, SimCall &second)
         // Two outside parties are put through to each other and leave the switch.
         m_trunksInUse.erase(outside1->trunk);
         m_trunksInUse.erase(outside2->trunk);
+    }
+}
+
+void SwitchCore::handOverRinging(SimCall &primary, SimCall &consultation)
+{
+    const std::shared_ptr<SimCall> ringing = consultation.m_peer.lock();
+    const std::shared_ptr<SimCall> farPeer = primary.m_peer.lock();
+    const std::optional<OutsideParty> farOutside = primary.m_outside;
+    const std::optional<OutsideParty> calledOutside = consultation.m_outside;
+    primary.m_peer.reset();
+    primary.m_outside.reset();
+    consultation.m_peer.reset();
+    consultation.m_outside.reset();
+
+    if (ringing) {
+        // The line being rung now rings for the party on the primary call.
+        if (farPeer) {
+            ringing->m_peer = farPeer;
+            farPeer->m_peer = ringing;
+            ringing->m_longs[CIL_ORIGIN] = LINECALLORIGIN_INTERNAL;
+            farPeer->m_strings[CIS_REDIRECTIONIDNUMBER] = ringing->m_address->line().dialableAddress;
+            farPeer->m_strings[CIS_REDIRECTIONIDNAME] = ringing->m_address->line().name;
+            raiseInfoChange(*farPeer, CIC_REDIRECTIONID);
+        } else {
+            ringing->m_peer.reset();
+            ringing->m_outside = farOutside;
+            ringing->m_farEndAnswered = true;
+            ringing->m_longs[CIL_ORIGIN] = LINECALLORIGIN_EXTERNAL;
+            ringing->m_longs[CIL_TRUNK] = farOutside->trunk;
+            raiseInfoChange(*ringing, CIC_TRUNK);
+        }
+        setRemoteIdentity(*ringing, false);
+        ringing->m_strings[CIS_REDIRECTINGIDNUMBER] = primary.m_address->line().dialableAddress;
+        ringing->m_strings[CIS_REDIRECTINGIDNAME] = primary.m_address->line().name;
+        raiseInfoChange(*ringing, CIC_CALLERID);
+        raiseInfoChange(*ringing, CIC_REDIRECTINGID);
+        return;
+    }
+    // An outside number being rung is put through to the primary call's
+    // party: to a line of this switch as if it had answered, while two
+    // outside parties leave the switch together.
+    if (farPeer) {
+        farPeer->m_outside = calledOutside;
+        farPeer->m_farEndAnswered = true;
+        farPeer->m_longs[CIL_TRUNK] = calledOutside->trunk;
+        setRemoteIdentity(*farPeer, true);
+        raiseInfoChange(*farPeer, CIC_TRUNK);
+        raiseInfoChange(*farPeer, CIC_CONNECTEDID);
+    } else {
+        m_trunksInUse.erase(farOutside->trunk);
+        m_trunksInUse.erase(calledOutside->trunk);
     }
 }
 

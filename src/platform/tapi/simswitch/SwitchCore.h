@@ -134,7 +134,10 @@ private:
     void farEndAnswers(SimCall &call);
     void answerLocally(SimCall &call);
     void takeParked(SimCall &call, int orbit);
+    // Connects the far ends of two calls to each other.
     void joinFarEnds(SimCall &first, SimCall &second);
+    // Completes a transfer whose consultation call still rings.
+    void handOverRinging(SimCall &primary, SimCall &consultation);
     void detected(SimCall &call, const QString &digits);
     // Fills the caller, called (and connected) id strings from the two ends.
     void setRemoteIdentity(SimCall &call, bool connected);
