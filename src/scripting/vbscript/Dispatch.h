@@ -12,6 +12,30 @@
 #include <unordered_map>
 #include <vector>
 
+// How scripts reach objects of the program hosting them.
+//
+// A host object is a Dispatch (or, most simply, a HostObject built from a
+// member table). Give it to an engine with Engine::addNamedItem("WhcCall",
+// object) and scripts use it by that name; hand it out as a value
+// (Variant(Ref<Dispatch>)) from another member or from
+// EngineHost::createObject() and scripts hold it in variables.
+//
+// Values cross the boundary as Variant: build them with the constructor
+// for the subtype wanted (int16_t is an Integer, int32_t a Long, double a
+// Double, bool a Boolean, QString a String, a Ref<Dispatch> an Object;
+// Variant() is Empty, Variant::null() Null) and read them with the
+// conversion functions of Variant.h (toString(), toLong(), toBool(), ...),
+// which apply the language's rules and raise its errors.
+//
+// A member that fails throws ScriptError(number, description, source): the
+// script sees a run-time error with that number and text, which it may trap
+// with On Error Resume Next. An object whose backing data has gone (a call
+// record after its event) should throw such an error rather than touch the
+// data. Throwing ScriptQuit (Engine.h) ends the whole script run.
+//
+// Engines are single-threaded: members are called on the thread running
+// the script, and may run for as long as they need (a script waits).
+
 namespace VBScript {
 
 // FNV-1a over UTF-16 units: the engine's hash for lower-case names.
@@ -59,8 +83,8 @@ public:
     int count() const { return m_count; }
     bool isMissing(int i) const { return i >= m_count || m_slots[i]->isMissing(); }
     bool isByRef(int i) const { return i < m_count && m_byRef && m_byRef[i]; }
-    // The argument's value; Empty past count(), the missing marker for a
-    // left-out argument (test isMissing() first when the member has defaults).
+    // The argument's value: the missing marker for a left-out argument and
+    // past count() (test isMissing() first when the member has defaults).
     const Variant &operator[](int i) const { return i < m_count ? *m_slots[i] : s_missing; }
     // Writes the caller's variable for a by-reference argument.
     void assign(int i, const Variant &value) const
