@@ -330,25 +330,54 @@ Variant NewExpr::eval(Frame &f)
     return Variant(f.interp->newObject(className));
 }
 
+// Names the failing object in the message the host reports, as
+// "Object required: 'x'" and "Object doesn't support this property or
+// method: 'x.Foo'" do.
+static void nameTheObject(ScriptError &e, const MemberExpr &m)
+{
+    if (e.detail() != m.lower)
+        return; // raised further in, about something else
+    const auto *n = dynamic_cast<const NameExpr *>(m.object.get());
+    if (e.number() == Err::ObjectRequired && n)
+        e.withDetail(n->name);
+    else if (e.number() == Err::NoSuchMember)
+        e.withDetail(n ? n->name + u'.' + m.name : m.name);
+}
+
 Variant MemberExpr::eval(Frame &f)
 {
     const Variant obj = object->eval(f);
     ArgBuffer none(0);
-    return f.interp->invokeMember(f, obj, lower, InvokeKind::Get, none, nullptr, &cache);
+    try {
+        return f.interp->invokeMember(f, obj, lower, InvokeKind::Get, none, nullptr, &cache);
+    } catch (ScriptError &e) {
+        nameTheObject(e, *this);
+        throw;
+    }
 }
 
 void MemberExpr::call(Frame &f)
 {
     const Variant obj = object->eval(f);
     ArgBuffer none(0);
-    f.interp->invokeMember(f, obj, lower, InvokeKind::Call, none, nullptr, &cache);
+    try {
+        f.interp->invokeMember(f, obj, lower, InvokeKind::Call, none, nullptr, &cache);
+    } catch (ScriptError &e) {
+        nameTheObject(e, *this);
+        throw;
+    }
 }
 
 void MemberExpr::assign(Frame &f, Variant v, bool isSet)
 {
     const Variant obj = object->eval(f);
     ArgBuffer none(0);
-    f.interp->invokeMember(f, obj, lower, isSet ? InvokeKind::PutRef : InvokeKind::Put, none, &v, &cache);
+    try {
+        f.interp->invokeMember(f, obj, lower, isSet ? InvokeKind::PutRef : InvokeKind::Put, none, &v, &cache);
+    } catch (ScriptError &e) {
+        nameTheObject(e, *this);
+        throw;
+    }
 }
 
 // ------------------------------------------------------------- CallExpr
@@ -452,7 +481,12 @@ Variant CallExpr::invoke(Frame &f, InvokeKind kind)
         const Variant obj = m->object->eval(f);
         ArgBuffer buf(int(args.size()));
         fillArgs(f, args, buf);
-        return in->invokeMember(f, obj, m->lower, kind, buf, nullptr, &m->cache);
+        try {
+            return in->invokeMember(f, obj, m->lower, kind, buf, nullptr, &m->cache);
+        } catch (ScriptError &e) {
+            nameTheObject(e, *m);
+            throw;
+        }
     }
     const Variant base = target->eval(f);
     ArgBuffer buf(int(args.size()));
@@ -537,7 +571,12 @@ void CallExpr::assign(Frame &f, Variant v, bool isSet)
                 }
             }
         }
-        in->invokeMember(f, obj, m->lower, put, buf, &v, &m->cache);
+        try {
+            in->invokeMember(f, obj, m->lower, put, buf, &v, &m->cache);
+        } catch (ScriptError &e) {
+            nameTheObject(e, *m);
+            throw;
+        }
         return;
     }
     const Variant base = target->eval(f);

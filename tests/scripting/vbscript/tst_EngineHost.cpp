@@ -298,6 +298,10 @@ void EngineHostTest::runtimeErrorReport()
 
     QVERIFY(!engine.execute(QStringLiteral("Option Explicit\nDim a\nb = 1")));
     QCOMPARE(host.errors.last().message(), QStringLiteral("Variable is undefined: 'b'"));
+    QVERIFY(!engine.execute(QStringLiteral("Dim o\no.Count = 1")));
+    QCOMPARE(host.errors.last().message(), QStringLiteral("Object required: 'o'"));
+    QVERIFY(!engine.execute(QStringLiteral("Set d = CreateObject(\"Scripting.Dictionary\")\nd.Nope")));
+    QCOMPARE(host.errors.last().message(), QStringLiteral("Object doesn't support this property or method: 'd.Nope'"));
 }
 
 void EngineHostTest::compileErrorReport()
