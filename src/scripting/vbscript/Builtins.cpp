@@ -1319,9 +1319,4 @@ bool builtinConstant(const QString &lower, Variant &out)
     return true;
 }
 
-[[noreturn]] void notAProcedure(const QString &name)
-{
-    throwError(Err::TypeMismatch, name);
-}
-
 } // namespace VBScript

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -95,7 +96,8 @@ public:
 
 private:
     friend class Interpreter;
-    bool guarded(const std::function<void()> &fn, bool compilePhase);
+    // Runs fn as one run of the engine: limits set, errors reported.
+    bool guarded(const std::function<void()> &fn);
 
     std::unique_ptr<Interpreter> m_interp;
     EngineHost *m_host;

@@ -415,7 +415,6 @@ private:
 };
 
 struct Program {
-    int id = 0;
     QString name;
     QString source;
     Block body;
@@ -555,8 +554,6 @@ public:
     int helpContext = 0;
 };
 
-// Raises the error for calling something that is not a procedure.
-[[noreturn]] void notAProcedure(const QString &name);
 Ref<Dispatch> makeDictionary();
 Ref<Dispatch> makeRegExp();
 

@@ -318,7 +318,6 @@ void Interpreter::runGlobal(const QString &source, const QString &name)
         e.sourceName = name;
         throw;
     }
-    prog->id = int(programs.size());
     Program *p = prog.get();
     std::unique_ptr<Program> temporary;
     if (p->procedures.empty() && p->classes.empty())
@@ -750,7 +749,7 @@ void Engine::setTimeLimit(std::chrono::milliseconds limit)
     m_timeLimit = limit;
 }
 
-bool Engine::guarded(const std::function<void()> &fn, bool)
+bool Engine::guarded(const std::function<void()> &fn)
 {
     m_interp->beginRun(m_timeLimit);
     struct End {
@@ -791,7 +790,7 @@ bool Engine::guarded(const std::function<void()> &fn, bool)
 
 bool Engine::execute(const QString &source, const QString &sourceName)
 {
-    return guarded([&] { m_interp->runGlobal(source, sourceName); }, true);
+    return guarded([&] { m_interp->runGlobal(source, sourceName); });
 }
 
 bool Engine::hasProcedure(const QString &name) const
@@ -812,7 +811,7 @@ bool Engine::call(const QString &name, const QList<Variant> &args, Variant *resu
         Variant r = m_interp->callProcedure(g->proc, nullptr, buf);
         if (result)
             *result = std::move(r);
-    }, false);
+    });
 }
 
 bool Engine::evaluate(const QString &expression, Variant *result)
@@ -824,7 +823,7 @@ bool Engine::evaluate(const QString &expression, Variant *result)
         Variant r = m_interp->evalInFrame(f, expression);
         if (result)
             *result = std::move(r);
-    }, false);
+    });
 }
 
 std::optional<int> Engine::quitCode() const
