@@ -527,7 +527,34 @@ void CallExpr::assign(Frame &f, Variant v, bool isSet)
 {
     Interpreter *in = f.interp;
     const InvokeKind put = isSet ? InvokeKind::PutRef : InvokeKind::Put;
-    if (auto *n = dynamic_cast<NameExpr *>(target.get())) {
+    if (NameExpr *n = name) {
+        if (args.size() <= 4 && n->kind == NameExpr::Kind::Local && f.argv[n->slot]->isArray()) {
+            // An element of a local array: subscripts straight to numbers.
+            int32_t subs[4];
+            int count = 0;
+            for (const ExprPtr &a : args) {
+                if (!a)
+                    throwError(Err::SubscriptOutOfRange, n->name);
+                const Variant s = a->eval(f);
+                subs[count++] = s.type() == Variant::Type::Integer ? s.asInteger()
+                    : s.type() == Variant::Type::Long ? s.asLong() : toLong(s);
+            }
+            Variant &var = *f.argv[n->slot];
+            if (var.isArray()) {
+                ArrayData *arr = var.arrayForWrite();
+                arr->at(arr->flatIndex(subs, count)) = std::move(v);
+                return;
+            }
+            // The subscripts changed the variable: no second evaluation.
+            if (!var.isObject() || var.isNothing())
+                throwError(Err::TypeMismatch, n->name);
+            const Variant object = var;
+            ArgBuffer buf(count);
+            for (int i = 0; i < count; ++i)
+                buf.setValue(i, Variant(subs[i]));
+            in->invokeDispatch(object.asObject(), DispIdValue, put, buf, &v);
+            return;
+        }
         ArgBuffer buf(int(args.size()));
         if (n->kind == NameExpr::Kind::Member) {
             const ClassMember &m = f.me->cls->members[size_t(n->member)];
