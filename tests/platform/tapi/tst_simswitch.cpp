@@ -76,12 +76,13 @@ void TestSimSwitch::capabilityStrings()
         {"switchSpecific", "switch text"},
         {"lines", QJsonArray{QJsonObject{{"dialableAddress", "10"}, {"name", "Front desk"},
                                          {"callFeatures", QJsonArray{"all", "-PARK"}},
-                                         {"messageWaiting", true}}}}}}}});
+                                         {"messageWaiting", true}, {"addressId", 7}}}}}}}});
     const auto address = f.line("10");
     QVERIFY(address);
     const auto caps = std::dynamic_pointer_cast<ITAddressCapabilities>(address);
     QCOMPARE(address->get_AddressName(), QStringLiteral("Front desk"));
     QCOMPARE(caps->get_AddressCapability(AC_PERMANENTDEVICEID), 500);
+    QCOMPARE(caps->get_AddressCapability(AC_ADDRESSID), 7);
     QCOMPARE(caps->get_AddressCapabilityString(ACS_PROVIDERSPECIFIC), QStringLiteral("device text"));
     QCOMPARE(caps->get_AddressCapabilityString(ACS_SWITCHSPECIFIC), QStringLiteral("switch text"));
     QCOMPARE(quint32(caps->get_AddressCapability(AC_CALLFEATURES1)) & LINECALLFEATURE_PARK, 0u);

@@ -108,6 +108,8 @@ quint32 readBits(const QJsonValue &value, const std::array<NamedBit, N> &names, 
     return bits;
 }
 
+int readInt(const QJsonObject &json, const char *key, int fallback);
+
 SwitchLineConfig readLine(const QJsonObject &json, const SwitchLineConfig &base)
 {
     SwitchLineConfig line = base;
@@ -115,6 +117,7 @@ SwitchLineConfig readLine(const QJsonObject &json, const SwitchLineConfig &base)
     if (line.dialableAddress.isEmpty())
         throw SwitchConfigError(QStringLiteral("Every line needs a \"dialableAddress\"."));
     line.name = json.value(QLatin1String("name")).toString(QStringLiteral("Line ") + line.dialableAddress);
+    line.addressId = readInt(json, "addressId", -1);
     if (json.contains(QLatin1String("addressFeatures")))
         line.addressFeatures = readBits(json.value(QLatin1String("addressFeatures")), AddressFeatureNames, QStringLiteral("addressFeatures"));
     if (json.contains(QLatin1String("callFeatures")))

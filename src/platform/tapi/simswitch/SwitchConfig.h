@@ -18,6 +18,7 @@ public:
 struct SwitchLineConfig
 {
     QString dialableAddress;        // the extension number, e.g. "201"
+    int addressId = -1;             // AC_ADDRESSID; -1: the line's position in its device
     QString name;                   // e.g. "Line 201"
     quint32 addressFeatures = 0;    // LINEADDRFEATURE_ bits
     quint32 callFeatures = 0;       // LINECALLFEATURE_ bits

@@ -163,10 +163,12 @@ void SwitchCore::addLines(const QString &providerName)
 {
     qint32 lineId = 0;
     for (const SwitchDeviceConfig &device : m_config.devices) {
-        qint32 addressId = 0;
+        qint32 position = 0;
         for (const SwitchLineConfig &line : device.lines) {
+            const qint32 addressId = line.addressId >= 0 ? line.addressId : position;
+            ++position;
             auto address = std::make_shared<SimAddress>(weak_from_this(), line, device.permanentId, lineId,
-                                                        addressId++, providerName);
+                                                        addressId, providerName);
             m_messageWaiting.insert(address.get(), line.messageWaiting);
             m_addresses.push_back(std::move(address));
         }
