@@ -222,6 +222,10 @@ void BuiltinFunctions::formatting_data()
     row("FormatDateTime(#1/2/2003 1:04:05 PM#, vbShortDate)", "String 1/2/2003");
     row("FormatDateTime(#1/2/2003 1:04:05 PM#, vbLongTime)", "String 1:04:05 PM");
     row("FormatDateTime(#1/2/2003 1:04:05 PM#, vbShortTime)", "String 13:04");
+    row("Rnd < 1 And Rnd >= 0", "Boolean True");
+    row("TypeName(Rnd)", "String Single");
+    row("Rnd(-3) = Rnd(-3)", "Boolean True");
+    row("Rnd(-3) <> Rnd", "Boolean True");
     row("RGB(255, 0, 0)", "Long 255");
     row("RGB(1, 2, 3)", "Long 197121");
     row("RGB(300, 0, 0)", "Long 255");

@@ -300,6 +300,8 @@ void Statements::dynamicCode_data()
     row("execute sees locals", "Sub S\n Dim v\n v = 1\n Execute \"v = v + 41\"\n T.Log v\nEnd Sub\nS", "42");
     row("eval", "x = 6\nT.Log Eval(\"x * 7\"), Eval(\"x = 6\")", "42 True");
     row("eval in procedure", "Function F(a)\n F = Eval(\"a + 1\")\nEnd Function\nT.Log F(1)", "2");
+    row("rnd zero repeats the last number", "x = Rnd\ny = Rnd(0)\nT.Log x = y", "True");
+    row("randomize with a seed repeats", "Rnd -1\nRandomize 7\na = Rnd\nRnd -1\nRandomize 7\nb = Rnd\nT.Log a = b", "True");
     row("execute syntax error is trappable", "On Error Resume Next\nExecute \"x = \"\nT.Log Err.Number", "1023");
 }
 
