@@ -46,7 +46,6 @@ TfrmQelClient::TfrmQelClient(TdmLxXpTapi *telephony, TdmQelConfigCnt *settings, 
     , m_eventLog(new QListWidget)
 {
     setWindowTitle(QStringLiteral("QEL Halcyte"));
-    resize(640, 480);
 
     m_lines->setHeaderLabels({QStringLiteral("Line"), QStringLiteral("Dialable address"), QStringLiteral("Calls")});
     m_lines->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -59,10 +58,16 @@ TfrmQelClient::TfrmQelClient(TdmLxXpTapi *telephony, TdmQelConfigCnt *settings, 
     setCentralWidget(splitter);
 
     createMenus();
+    m_settings->LoadClientLayout(*this);
 }
 
 TfrmQelClient::~TfrmQelClient()
 {
+    try {
+        m_settings->SaveClientLayout(*this);
+    } catch (const std::exception &error) {
+        qWarning("The window layout could not be saved: %s", error.what());
+    }
     // Handlers capture this window: detach them before the window goes.
     if (TLxTAPI *tapi = m_telephony->LxTAPI()) {
         tapi->OnAddress = nullptr;
@@ -165,6 +170,40 @@ void TfrmQelClient::logEvent(const QString &text)
 {
     m_eventLog->addItem(QStringLiteral("%1  %2").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), text));
     m_eventLog->scrollToBottom();
+}
+
+void TfrmQelClient::SetTop(int top)
+{
+    move(x(), top);
+}
+
+void TfrmQelClient::SetLeft(int left)
+{
+    move(left, y());
+}
+
+void TfrmQelClient::SetWidth(int width)
+{
+    resize(width, height());
+}
+
+void TfrmQelClient::SetHeight(int height)
+{
+    resize(width(), height);
+}
+
+int TfrmQelClient::GetWindowState() const
+{
+    if (isMinimized())
+        return 1;
+    return isMaximized() ? 2 : 0;
+}
+
+void TfrmQelClient::SetWindowState(int state)
+{
+    // Applied when the window is shown; minimised starts as normal, since
+    // the window comes up for the user either way.
+    setWindowState(state == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
 }
 
 void TfrmQelClient::BringToFront()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LayoutInterfaces.h"
+
 #include <QMainWindow>
 
 #include <memory>
@@ -14,8 +16,9 @@ class TLxTapiDevice;
 
 // The client's main window. It owns the list of live calls, monitors one
 // device of the telephony module and shows its lines and what happens on
-// them; closing it ends the application.
-class TfrmQelClient : public QMainWindow
+// them; closing it ends the application. Its position, size and state are
+// loaded from the settings store when it is built and saved when it goes.
+class TfrmQelClient : public QMainWindow, public ILxClientLayout
 {
     Q_OBJECT
 
@@ -37,6 +40,23 @@ public:
     // Shows, restores and raises the window, as a refused second start asks.
     void BringToFront();
 
+    // ILxClientLayout
+    int GetTop() const override { return normalGeometry().top(); }
+    void SetTop(int top) override;
+    int GetLeft() const override { return normalGeometry().left(); }
+    void SetLeft(int left) override;
+    int GetWidth() const override { return normalGeometry().width(); }
+    void SetWidth(int width) override;
+    int GetHeight() const override { return normalGeometry().height(); }
+    void SetHeight(int height) override;
+    int GetWindowState() const override;
+    void SetWindowState(int state) override;
+    bool GetCallLogging() const override { return m_callLogging; }
+    void SetCallLogging(bool on) override { m_callLogging = on; }
+    // The call history's columns are not shown yet: no width is kept.
+    int GetColumnWidth(const QString &) const override { return 0; }
+    void SetColumnWidth(const QString &, int) override {}
+
 Q_SIGNALS:
     void closed();
 
@@ -56,4 +76,5 @@ private:
     TLxTapiDevice *m_device = nullptr;
     QTreeWidget *m_lines;
     QListWidget *m_eventLog;
+    bool m_callLogging = true;
 };
