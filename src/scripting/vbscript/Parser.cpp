@@ -158,6 +158,7 @@ private:
 
     void parseTopLevel(Block &out)
     {
+        m_operators = 0;
         if (isKw(Kw::Class)) {
             parseClass();
             return;
@@ -550,6 +551,7 @@ private:
 
     void parseStatement(Block &out)
     {
+        m_operators = 0;
         const Token &t = cur();
         if (t.kind == Token::Keyword) {
             switch (t.keyword) {
@@ -1086,6 +1088,10 @@ private:
 
     ExprPtr binary(BinaryExpr::Op op, ExprPtr l, ExprPtr r, const Token &t)
     {
+        // A run of operators builds a tree as deep as it is long, which
+        // evaluation and clean-up walk recursively: keep it bounded.
+        if (++m_operators > 4000)
+            failAt(Err::OutOfStackSpace, t);
         return ExprPtr(at(new BinaryExpr(op, std::move(l), std::move(r)), t));
     }
 
@@ -1327,6 +1333,7 @@ private:
     int m_singleLineIf = 0;
     int m_blockDepth = 0;
     int m_depth = 0;
+    int m_operators = 0; // in the statement being parsed
     bool m_memberPublic = true;
 };
 

@@ -386,6 +386,11 @@ void EngineHostTest::deepNestingIsAnError()
     const QString deep = QStringLiteral("x = ") + QString(5000, u'(') + u'1' + QString(5000, u')');
     QVERIFY(!engine.execute(deep));
     QVERIFY(host.errors.last().compileError);
+    QString longChain = QStringLiteral("x = 1");
+    for (int i = 0; i < 100000; ++i)
+        longChain += QStringLiteral(" + 1");
+    QVERIFY(!engine.execute(longChain));
+    QVERIFY(host.errors.last().compileError);
 }
 
 void EngineHostTest::deepStructuresAreFreed()
