@@ -644,6 +644,8 @@ private:
         if (lastParen)
             *lastParen = 0;
         while (true) {
+            if ((isPunct('.') || isPunct('(')) && ++m_operators > 4000)
+                fail(Err::OutOfStackSpace);
             if (isPunct('.') && !cur().spaceBefore) {
                 advance();
                 const Token &nt = cur();
