@@ -242,15 +242,10 @@ void Interpreter::addNamedItem(const QString &name, const Ref<Dispatch> &object)
 
 void Interpreter::registerProgram(Program &p)
 {
-    for (auto it = p.consts.cbegin(); it != p.consts.cend(); ++it) {
-        GlobalVar *g = addGlobal(it->first);
-        g->isConst = true;
-        g->proc = nullptr;
-        g->value = it->second;
-    }
+    // Check first, so a script refused here leaves no names behind.
     for (const auto &v : p.variables) {
-        GlobalVar *g = addGlobal(v.name);
-        if (g->proc || g->isConst) {
+        const GlobalVar *g = findGlobal(lowerName(v.name));
+        if (g && (g->proc || g->isConst) && !p.consts.contains(lowerName(v.name))) {
             ScriptError e(1041);
             e.line = v.line;
             e.column = v.column;
@@ -258,6 +253,14 @@ void Interpreter::registerProgram(Program &p)
             throw e;
         }
     }
+    for (auto it = p.consts.cbegin(); it != p.consts.cend(); ++it) {
+        GlobalVar *g = addGlobal(it->first);
+        g->isConst = true;
+        g->proc = nullptr;
+        g->value = it->second;
+    }
+    for (const auto &v : p.variables)
+        addGlobal(v.name);
     for (const auto &proc : p.procedures) {
         GlobalVar *g = addGlobal(proc->name);
         g->proc = proc.get();
