@@ -220,8 +220,10 @@ struct BinaryExpr : Expr {
     Op op;
     bool leftConst = false, rightConst = false;
     ExprPtr left, right;
-    // Operands read in place: a local's slot, or a literal's value.
+    // Operands read in place: a local's slot, a global variable, or a
+    // literal's value.
     int leftSlot = -1, rightSlot = -1;
+    GlobalVar *leftGlobal = nullptr, *rightGlobal = nullptr;
     const Variant *leftValue = nullptr, *rightValue = nullptr;
 };
 
@@ -245,6 +247,7 @@ struct AssignStmt : Stmt {
     // For `x = x & a & b` on a plain variable: a, b (appended in place).
     std::vector<Expr *> appendParts;
     int localTarget = -1; // the slot, when the target is a local variable
+    bool nameTarget = false; // the target is a plain name
 };
 
 struct DimStmt : Stmt {

@@ -191,13 +191,16 @@ GlobalVar *NameExpr::dynamicGlobal(Frame &f)
     if (global)
         return global;
     global = f.interp->findGlobal(lower);
-    if (global)
-        return global;
-    if (optionExplicit)
-        throwError(Err::VariableUndefined, name);
-    if (slot >= 0)
-        return nullptr;
-    global = f.interp->addGlobal(name);
+    if (!global) {
+        if (optionExplicit)
+            throwError(Err::VariableUndefined, name);
+        if (slot >= 0)
+            return nullptr;
+        global = f.interp->addGlobal(name);
+    }
+    // Globals never go away: from now on the name is that global.
+    if (!global->isConst)
+        kind = Kind::Global;
     return global;
 }
 
@@ -677,14 +680,16 @@ void BinaryExpr::resolve(Scope &s)
     foldOperand(right);
     leftConst = left->isConstant();
     rightConst = right->isConstant();
-    const auto direct = [](Expr *e, int &slot, const Variant *&value) {
+    const auto direct = [](Expr *e, int &slot, GlobalVar *&global, const Variant *&value) {
         if (auto *n = dynamic_cast<NameExpr *>(e); n && n->kind == NameExpr::Kind::Local)
             slot = n->slot;
+        else if (n && n->kind == NameExpr::Kind::Global)
+            global = n->global;
         else if (auto *l = dynamic_cast<LiteralExpr *>(e))
             value = &l->value;
     };
-    direct(left.get(), leftSlot, leftValue);
-    direct(right.get(), rightSlot, rightValue);
+    direct(left.get(), leftSlot, leftGlobal, leftValue);
+    direct(right.get(), rightSlot, rightGlobal, rightValue);
 }
 
 static inline bool isWhole(Variant::Type t)
@@ -772,11 +777,15 @@ Variant BinaryExpr::eval(Frame &f)
     const Variant *a = leftValue;
     if (leftSlot >= 0)
         a = f.argv[leftSlot];
+    else if (leftGlobal && !leftGlobal->proc)
+        a = &leftGlobal->value;
     else if (!a)
         a = &(ta = left->eval(f));
     const Variant *b = rightValue;
     if (rightSlot >= 0)
         b = f.argv[rightSlot];
+    else if (rightGlobal && !rightGlobal->proc)
+        b = &rightGlobal->value;
     else if (!b)
         b = &(tb = right->eval(f));
     Variant out;
@@ -794,6 +803,7 @@ void AssignStmt::resolve(Scope &s)
     target->resolve(s);
     value->resolve(s);
     auto *t = dynamic_cast<NameExpr *>(target.get());
+    nameTarget = t != nullptr;
     if (t && t->kind == NameExpr::Kind::Local)
         localTarget = t->slot;
     if (isSet || !t || (t->kind != NameExpr::Kind::Local && t->kind != NameExpr::Kind::Global))
@@ -847,8 +857,13 @@ Flow AssignStmt::exec(Frame &f)
     } else if (v.isObject()) {
         v = defaultValue(v);
     }
-    if (localTarget >= 0)
+    if (localTarget >= 0) {
         *f.argv[localTarget] = std::move(v);
+        return Flow::Normal;
+    }
+    auto *t = static_cast<NameExpr *>(target.get());
+    if (nameTarget && t->kind == NameExpr::Kind::Global && !t->global->proc && !t->global->isConst)
+        t->global->value = std::move(v);
     else
         target->assign(f, std::move(v), isSet);
     return Flow::Normal;
@@ -1045,7 +1060,7 @@ Flow ForStmt::exec(Frame &f)
     if (!v)
         throwError(Err::IllegalAssignment, var->name);
     *v = start;
-    const bool local = var->kind == NameExpr::Kind::Local;
+    const bool local = var->kind == NameExpr::Kind::Local || var->kind == NameExpr::Kind::Global;
     while (true) {
         const double cur = numberOf(*v);
         if (up ? cur > endD : cur < endD)
