@@ -361,6 +361,47 @@ Variant fnMid(Frame &, Variant *a, int n)
     return Variant(s.mid(start - 1, len));
 }
 
+// The B functions count bytes of the UTF-16 text; whole characters are
+// kept (a byte count that splits a character stops before it).
+Variant fnLeftB(Frame &, Variant *a, int)
+{
+    if (a[0].isNull())
+        return a[0];
+    return Variant(str(a[0]).left(nonNegative(a[1]) / 2));
+}
+
+Variant fnRightB(Frame &, Variant *a, int)
+{
+    if (a[0].isNull())
+        return a[0];
+    return Variant(str(a[0]).right(nonNegative(a[1]) / 2));
+}
+
+Variant fnMidB(Frame &, Variant *a, int n)
+{
+    if (a[0].isNull())
+        return a[0];
+    const int32_t start = toLong(a[1]);
+    if (start < 1)
+        throwError(Err::InvalidProcedureCall);
+    const QString s = str(a[0]);
+    if (missing(a, n, 2))
+        return Variant(s.mid((start - 1) / 2));
+    return Variant(s.mid((start - 1) / 2, nonNegative(a[2]) / 2));
+}
+
+Variant fnInStr(Frame &f, Variant *a, int n);
+
+Variant fnInStrB(Frame &f, Variant *a, int n)
+{
+    if (n >= 3 && !a[0].isNull())
+        a[0] = Variant(int32_t((toLong(a[0]) - 1) / 2 + 1));
+    const Variant r = fnInStr(f, a, n);
+    if (r.isNull() || toLong(r) == 0)
+        return r;
+    return Variant(int32_t((toLong(r) - 1) * 2 + 1));
+}
+
 Variant fnLCase(Frame &, Variant *a, int)
 {
     if (a[0].isNull())
@@ -1155,7 +1196,7 @@ const Builtin kBuiltins[] = {
     {"hour", 1, 1, fnHour},
     {"inputbox", 1, 7, fnInputBox},
     {"instr", 2, 4, fnInStr},
-    {"instrb", 2, 4, fnInStr},
+    {"instrb", 2, 4, fnInStrB},
     {"instrrev", 2, 4, fnInStrRev},
     {"int", 1, 1, fnInt},
     {"isarray", 1, 1, fnIsArray},
@@ -1168,13 +1209,13 @@ const Builtin kBuiltins[] = {
     {"lbound", 1, 2, fnLBound},
     {"lcase", 1, 1, fnLCase},
     {"left", 2, 2, fnLeft},
-    {"leftb", 2, 2, fnLeft},
+    {"leftb", 2, 2, fnLeftB},
     {"len", 1, 1, fnLen},
     {"lenb", 1, 1, fnLenB},
     {"log", 1, 1, fnLog},
     {"ltrim", 1, 1, fnLTrim},
     {"mid", 2, 3, fnMid},
-    {"midb", 2, 3, fnMid},
+    {"midb", 2, 3, fnMidB},
     {"minute", 1, 1, fnMinute},
     {"month", 1, 1, fnMonth},
     {"monthname", 1, 2, fnMonthName},
@@ -1185,7 +1226,7 @@ const Builtin kBuiltins[] = {
     {"replace", 3, 6, fnReplace},
     {"rgb", 3, 3, fnRGB},
     {"right", 2, 2, fnRight},
-    {"rightb", 2, 2, fnRight},
+    {"rightb", 2, 2, fnRightB},
     {"rnd", 0, 1, fnRnd},
     {"round", 1, 2, fnRound},
     {"rtrim", 1, 1, fnRTrim},

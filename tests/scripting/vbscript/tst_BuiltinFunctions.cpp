@@ -47,6 +47,9 @@ void BuiltinFunctions::strings_data()
     row("Len(\"\")", "Long 0");
     row("Len(Null)", "Null");
     row("LenB(\"ab\")", "Long 4");
+    row("LeftB(\"abc\", 4)", "String ab");
+    row("MidB(\"abcd\", 3, 4)", "String bc");
+    row("InStrB(\"abc\", \"c\")", "Long 5");
     row("LCase(\"ABC\")", "String abc");
     row("UCase(Null)", "Null");
     row("Trim(\"  a b  \")", "String a b");
