@@ -247,7 +247,7 @@ struct AssignStmt : Stmt {
     // For `x = x & a & b` on a plain variable: a, b (appended in place).
     std::vector<Expr *> appendParts;
     int localTarget = -1; // the slot, when the target is a local variable
-    bool nameTarget = false; // the target is a plain name
+    NameExpr *nameTarget = nullptr; // the target, when it is a plain name
 };
 
 struct DimStmt : Stmt {

@@ -803,7 +803,7 @@ void AssignStmt::resolve(Scope &s)
     target->resolve(s);
     value->resolve(s);
     auto *t = dynamic_cast<NameExpr *>(target.get());
-    nameTarget = t != nullptr;
+    nameTarget = t;
     if (t && t->kind == NameExpr::Kind::Local)
         localTarget = t->slot;
     if (isSet || !t || (t->kind != NameExpr::Kind::Local && t->kind != NameExpr::Kind::Global))
@@ -861,8 +861,8 @@ Flow AssignStmt::exec(Frame &f)
         *f.argv[localTarget] = std::move(v);
         return Flow::Normal;
     }
-    auto *t = static_cast<NameExpr *>(target.get());
-    if (nameTarget && t->kind == NameExpr::Kind::Global && !t->global->proc && !t->global->isConst)
+    NameExpr *t = nameTarget;
+    if (t && t->kind == NameExpr::Kind::Global && !t->global->proc && !t->global->isConst)
         t->global->value = std::move(v);
     else
         target->assign(f, std::move(v), isSet);
