@@ -657,6 +657,18 @@ static void foldOperand(ExprPtr &e)
     } else if (auto *p = dynamic_cast<ParenExpr *>(e.get())) {
         if (auto *l = dynamic_cast<LiteralExpr *>(p->inner.get()))
             e.reset(new LiteralExpr(l->value, l->constant));
+    } else if (auto *u = dynamic_cast<UnaryExpr *>(e.get()); u && u->op == UnaryExpr::Neg) {
+        // A negative number literal is still a literal.
+        auto *l = dynamic_cast<LiteralExpr *>(u->operand.get());
+        if (l && l->constant && l->value.isNumeric()) {
+            try {
+                auto *lit = new LiteralExpr(Ops::negate(l->value));
+                lit->line = u->line;
+                lit->column = u->column;
+                e.reset(lit);
+            } catch (const ScriptError &) {
+            }
+        }
     }
 }
 

@@ -230,6 +230,7 @@ void VariantSemantics::comparisons_data()
     // A string variable against a numeric constant compares as numbers ...
     c("s = 10", "s = \"10\"", "Boolean True");
     c("s > 9", "s = \"10\"", "Boolean True");
+    c("s = -1", "s = \"-1\"", "Boolean True");
     // ... a numeric variable against a string constant as strings ...
     c("n = \"10\"", "n = 10", "Boolean True");
     // ... and two variables of those kinds as number < string.
