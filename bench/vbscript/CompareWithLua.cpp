@@ -1,12 +1,14 @@
 // Runs each benchmark program in halcyte-vbs and its twin in Lua 5.4,
 // checks that both print the same answer, and prints the best of three
-// wall-clock times of each with their ratio.
+// processor times (user + system, so other load on the machine does not
+// skew the ratio) of each with their ratio.
 //
 //   vbscript-vs-lua [RUNS]
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 
@@ -15,20 +17,28 @@ struct Timing {
     QByteArray output;
 };
 
+// Processor time used by finished child processes so far, in ms.
+static qint64 childrenCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return qint64(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000
+        + qint64(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
+}
+
 static Timing measure(const QString &program, const QString &file, int runs)
 {
     Timing t;
     for (int i = 0; i < runs; ++i) {
         QProcess p;
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 before = childrenCpuMs();
         p.start(program, {file});
         if (!p.waitForFinished(600000) || p.exitCode() != 0) {
             std::fprintf(stderr, "%s %s failed: %s\n", qPrintable(program), qPrintable(file),
                          p.readAllStandardError().constData());
             return Timing();
         }
-        const qint64 ms = clock.elapsed();
+        const qint64 ms = childrenCpuMs() - before;
         if (t.bestMs < 0 || ms < t.bestMs)
             t.bestMs = ms;
         t.output = p.readAllStandardOutput().trimmed();
@@ -47,7 +57,7 @@ int main(int argc, char **argv)
     }
     const QStringList programs = {QStringLiteral("count"), QStringLiteral("strings"), QStringLiteral("fib"),
                                   QStringLiteral("sort"), QStringLiteral("words")};
-    std::printf("%-10s %10s %10s %8s\n", "program", "vbs ms", "lua ms", "ratio");
+    std::printf("%-10s %10s %10s %8s\n", "program", "vbs cpu ms", "lua cpu ms", "ratio");
     int failures = 0;
     for (const QString &name : programs) {
         const QString base = QStringLiteral(PROGRAM_DIR "/") + name;
