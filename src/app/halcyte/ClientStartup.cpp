@@ -14,7 +14,6 @@
 #include "TfrmQelSignIn.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QProcess>
 
 #include <exception>
