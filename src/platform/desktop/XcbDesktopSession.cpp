@@ -381,7 +381,10 @@ void XcbDesktopSession::releaseHotkey(int id)
         locks += {m_numLockMask, quint16(m_numLockMask | XCB_MOD_MASK_LOCK)};
     for (quint16 lock : locks)
         xcb_ungrab_key(m_connection, it->second.keycode, m_root, it->second.modifiers | lock);
-    xcb_flush(m_connection);
+    // A round trip, not just a flush: when this returns the server has
+    // released the combination, so another program may grab it at once.
+    Reply<xcb_get_input_focus_reply_t>(
+        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     m_grabs.erase(it);
 }
 
