@@ -1,5 +1,6 @@
 #include "FakeTapi.h"
 #include "Registry.h"
+#include "UserSettings.h"
 #include "TdmLxXpTapi.h"
 #include "TdmQelConfigCnt.h"
 #include "TdmQelHelpRouter.h"
@@ -20,9 +21,7 @@ struct Fixture
 
     Fixture()
     {
-        if (RegistryKey::exists(Hive::CurrentUser, QStringLiteral("Software\\Qelmark Systems")))
-            RegistryKey::open(Hive::CurrentUser, QStringLiteral("Software"), Access::FullAccess)
-                .deleteSubKey(QStringLiteral("Qelmark Systems"));
+        clearUserSettings();
         for (int line = 0; line < 2; ++line)
             service->addresses.push_back(std::make_shared<Fake::Address>(7, line));
         telephony = std::make_unique<TdmLxXpTapi>([this] { return service; });

@@ -2,6 +2,7 @@
 #include "LayoutInterfaces.h"
 #include "RecordingPresenter.h"
 #include "Registry.h"
+#include "UserSettings.h"
 #include "TLxTAPI.h"
 #include "TdmQelConfigCnt.h"
 
@@ -20,13 +21,6 @@ RegistryKey appKey(const QString &sub = {})
 {
     return RegistryKey::open(Hive::CurrentUser, sub.isEmpty() ? AppKey : AppKey + QLatin1Char('\\') + sub,
                              Access::FullAccess, true);
-}
-
-void clearStore()
-{
-    if (RegistryKey::exists(Hive::CurrentUser, QStringLiteral("Software\\Qelmark Systems")))
-        RegistryKey::open(Hive::CurrentUser, QStringLiteral("Software"), Access::FullAccess)
-            .deleteSubKey(QStringLiteral("Qelmark Systems"));
 }
 
 // A window whose layout is plain fields.
@@ -101,7 +95,7 @@ class SettingsStoreTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { clearStore(); }
+    void init() { clearUserSettings(); }
 
     void freshKeyReadsDefaults()
     {

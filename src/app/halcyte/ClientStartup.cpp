@@ -92,8 +92,7 @@ bool ClientStartup::checkDataAccess()
 
 bool ClientStartup::checkDialingLocation()
 {
-    const QString location = Locations::locationsKeyPath() + QLatin1String("\\Location")
-        + QString::number(Dialing::GetCurrentLocationId());
+    const QString location = Locations::locationKeyPath(Dialing::GetCurrentLocationId());
     if (Registry::RegistryKey::exists(Registry::Hive::LocalMachine, location))
         return true;
     const auto answer = showMessage(QStringLiteral("Critical Error"), NoLocationText,

@@ -104,7 +104,7 @@ RegistryKey openLocations(Access access)
 
 QString LocationDirectory::keyName(quint32 id)
 {
-    return QStringLiteral("Location") + QString::number(id);
+    return locationKeyName(id);
 }
 
 QList<DialingLocation> LocationDirectory::locations()

@@ -15,4 +15,15 @@ inline QString locationsKeyPath()
     return telephonyKeyPath() + QStringLiteral("\\Locations");
 }
 
+// The key of one location below the Locations key: "Location<id>".
+inline QString locationKeyName(quint32 id)
+{
+    return QStringLiteral("Location") + QString::number(id);
+}
+
+inline QString locationKeyPath(quint32 id)
+{
+    return locationsKeyPath() + QLatin1Char('\\') + locationKeyName(id);
+}
+
 } // namespace Locations

@@ -15,7 +15,7 @@ namespace {
 
 QString currentLocationPath()
 {
-    return Locations::locationsKeyPath() + QStringLiteral("\\Location") + QString::number(GetCurrentLocationId());
+    return Locations::locationKeyPath(GetCurrentLocationId());
 }
 
 QString currentLocationValue(const QString &name, const QString &fallback)

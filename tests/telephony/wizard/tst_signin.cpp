@@ -1,5 +1,6 @@
 #include "FakeTapi.h"
 #include "Registry.h"
+#include "UserSettings.h"
 #include "TLxAddressFlagsModel.h"
 #include "TLxTAPI.h"
 #include "TfrmQelSignIn.h"
@@ -20,9 +21,7 @@ struct Fixture
 
     Fixture()
     {
-        if (RegistryKey::exists(Hive::CurrentUser, QStringLiteral("Software\\Qelmark Systems")))
-            RegistryKey::open(Hive::CurrentUser, QStringLiteral("Software"), Access::FullAccess)
-                .deleteSubKey(QStringLiteral("Qelmark Systems"));
+        clearUserSettings();
         for (auto [device, address] : {std::pair{11, 0}, std::pair{11, 1}, std::pair{22, 0}}) {
             auto line = std::make_shared<Fake::Address>(device, address);
             line->dialable = address == 1 ? QStringLiteral(" 202 ") : QString();
