@@ -58,6 +58,17 @@ public:
     Variant &temp(int i) { return m_temps[i]; }
     void setValue(int i, Variant v) { m_temps[i] = std::move(v); m_slots[i] = &m_temps[i]; m_byRef[i] = false; }
     void setRef(int i, Variant *v) { m_slots[i] = v; m_byRef[i] = true; }
+    // Takes over args as they were passed: references stay references,
+    // values are copied. The buffer must hold args.count() slots.
+    void copyFrom(const Arguments &args)
+    {
+        for (int i = 0; i < args.count(); ++i) {
+            if (args.isByRef(i))
+                setRef(i, args.rawSlot(i));
+            else
+                setValue(i, args[i]);
+        }
+    }
     // Keeps an array locked (ReDim refuses it) while one of its elements
     // is passed by reference.
     void lock(ArrayData *a);

@@ -44,12 +44,7 @@ Variant ClassInstance::invoke(DispId id, InvokeKind kind, Arguments &args)
     if (member < 0 || member >= int(cls->members.size()))
         throwError(Err::NoSuchMember);
     ArgBuffer buf(args.count());
-    for (int i = 0; i < args.count(); ++i) {
-        if (args.isByRef(i))
-            buf.setRef(i, args.rawSlot(i));
-        else
-            buf.setValue(i, args[i]);
-    }
+    buf.copyFrom(args);
     const Variant value = args.newValue();
     return in->callMember(this, member, kind, buf, &value, nullptr);
 }
@@ -95,12 +90,7 @@ public:
         if (!in || id != DispIdValue || kind == InvokeKind::Put || kind == InvokeKind::PutRef)
             throwError(Err::NoSuchMember);
         ArgBuffer buf(args.count());
-        for (int i = 0; i < args.count(); ++i) {
-            if (args.isByRef(i))
-                buf.setRef(i, args.rawSlot(i));
-            else
-                buf.setValue(i, args[i]);
-        }
+        buf.copyFrom(args);
         return in->callProcedure(m_proc, nullptr, buf);
     }
 

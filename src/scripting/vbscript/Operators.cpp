@@ -284,7 +284,11 @@ Variant divide(const Variant &x, const Variant &y)
     return checkedDouble(l / r);
 }
 
-Variant intDivide(const Variant &x, const Variant &y)
+namespace {
+
+// \ and Mod: both operands rounded to whole numbers first.
+template<typename Op>
+Variant integerDivision(const Variant &x, const Variant &y, Op op)
 {
     const Variant a = operand(x);
     const Variant b = operand(y);
@@ -293,19 +297,19 @@ Variant intDivide(const Variant &x, const Variant &y)
     const int64_t l = roundedInt(a), r = roundedInt(b);
     if (r == 0)
         throwError(Err::DivisionByZero);
-    return fitInteger(l / r, intRank(a, b));
+    return fitInteger(op(l, r), intRank(a, b));
+}
+
+} // namespace
+
+Variant intDivide(const Variant &x, const Variant &y)
+{
+    return integerDivision(x, y, [](int64_t l, int64_t r) { return l / r; });
 }
 
 Variant modulo(const Variant &x, const Variant &y)
 {
-    const Variant a = operand(x);
-    const Variant b = operand(y);
-    if (a.isNull() || b.isNull())
-        return Variant::null();
-    const int64_t l = roundedInt(a), r = roundedInt(b);
-    if (r == 0)
-        throwError(Err::DivisionByZero);
-    return fitInteger(l % r, intRank(a, b));
+    return integerDivision(x, y, [](int64_t l, int64_t r) { return l % r; });
 }
 
 Variant power(const Variant &x, const Variant &y)
