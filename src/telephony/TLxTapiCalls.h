@@ -13,7 +13,9 @@ class TLxTapiCalls : public TLxCollection<TLxTapiCall>
 {
 public:
     // The position of the call, or -1. A call is found by identity, or by
-    // its trunk: two call objects on the same trunk number above 0 are the
-    // same call, and the first such item wins.
+    // its trunk: two call objects on the same address and the same trunk
+    // number above 0 are the same call, and the first such item wins. A
+    // call transferred to another line keeps its trunk but is a call of
+    // its own there.
     int IndexOf(const std::shared_ptr<ITCallInfo> &callInfo) const;
 };

@@ -76,8 +76,10 @@ private Q_SLOTS:
 
     void indexOfByIdentityAndTrunk()
     {
-        auto onTrunk = [](std::optional<qint32> trunk) {
+        const auto line = std::make_shared<Fake::Address>(1, 0), otherLine = std::make_shared<Fake::Address>(1, 1);
+        auto onTrunk = [&](std::optional<qint32> trunk, std::shared_ptr<ITAddress> address = nullptr) {
             auto call = std::make_shared<Fake::Call>();
+            call->address = address ? address : line;
             if (trunk)
                 call->longs[CIL_TRUNK] = *trunk;
             return call;
@@ -94,6 +96,7 @@ private Q_SLOTS:
         QCOMPARE(calls.IndexOf(onTrunk(0)), -1);              // trunk 0 matches by identity only
         QCOMPARE(calls.IndexOf(onTrunk(std::nullopt)), -1);
         QCOMPARE(calls.IndexOf(onTrunk(9)), -1);
+        QCOMPARE(calls.IndexOf(onTrunk(5, otherLine)), -1);   // transferred to another line: a call of its own
     }
 
     void remoteNumber()
