@@ -176,6 +176,17 @@ XcbDesktopSession::XcbDesktopSession(xcb_connection_t *connection, int screen, Q
             nullptr));
         m_hasXkb = use && use->supported;
     }
+    if (m_hasXkb) {
+        // Without this a held key arrives as release/press pairs; with it,
+        // as repeated presses before one release, which readEvents() folds
+        // into a single press.
+        free(xcb_xkb_per_client_flags_reply(
+            m_connection,
+            xcb_xkb_per_client_flags(m_connection, XCB_XKB_ID_USE_CORE_KBD,
+                                     XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
+                                     XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0),
+            nullptr));
+    }
 
     m_ownKeys = OwnKeyTracker::create(m_connection, m_root, atom("_HALCYTE_KEYS_HANDLED"));
 
@@ -201,18 +212,59 @@ void XcbDesktopSession::readEvents()
 {
     m_readQueued = false;
     constexpr quint16 modifierMask = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+    // A held hot key is one press: auto-repeated presses of a combination
+    // already down are dropped until its key is released. Where the server
+    // still reports repeats as a release and a press with the same time
+    // stamp, the pair is dropped too.
+    bool releasePending = false;
+    xcb_key_release_event_t pendingRelease = {};
+    auto grabOf = [&](xcb_keycode_t keycode, quint16 state) -> int {
+        for (const auto &[id, grab] : m_grabs)
+            if (grab.keycode == keycode && grab.modifiers == (state & modifierMask))
+                return id;
+        return 0;
+    };
+    auto release = [&](const xcb_key_release_event_t &event) {
+        for (auto it = m_heldHotkeys.begin(); it != m_heldHotkeys.end();) {
+            const auto grab = m_grabs.find(it->first);
+            if (grab == m_grabs.end() || grab->second.keycode == event.detail)
+                it = m_heldHotkeys.erase(it);
+            else
+                ++it;
+        }
+    };
     while (xcb_generic_event_t *raw = xcb_poll_for_event(m_connection)) {
         Reply<xcb_generic_event_t> event(raw);
-        if ((event->response_type & 0x7f) != XCB_KEY_PRESS)
+        const quint8 type = event->response_type & 0x7f;
+        if (type == XCB_KEY_RELEASE) {
+            if (releasePending)
+                release(pendingRelease);
+            pendingRelease = *reinterpret_cast<const xcb_key_release_event_t *>(event.get());
+            releasePending = true;
+            continue;
+        }
+        if (type != XCB_KEY_PRESS)
             continue;
         const auto *press = reinterpret_cast<const xcb_key_press_event_t *>(event.get());
-        for (const auto &[id, grab] : m_grabs) {
-            if (grab.keycode == press->detail && grab.modifiers == (press->state & modifierMask)) {
-                Q_EMIT hotkeyPressed(id);
-                break;
-            }
+        if (releasePending) {
+            const bool repeat = pendingRelease.detail == press->detail && pendingRelease.time == press->time;
+            if (!repeat)
+                release(pendingRelease);
+            releasePending = false;
         }
+        const int id = grabOf(press->detail, press->state);
+        if (!id)
+            continue;
+        // A release lost to a broken grab must not silence the key for
+        // good: a press long after the last one is a new press.
+        const auto held = m_heldHotkeys.find(id);
+        const bool repeated = held != m_heldHotkeys.end() && quint32(press->time - held->second) < 1500;
+        m_heldHotkeys[id] = press->time;
+        if (!repeated)
+            Q_EMIT hotkeyPressed(id);
     }
+    if (releasePending)
+        release(pendingRelease);
     if (xcb_connection_has_error(m_connection))
         m_notifier->setEnabled(false);
 }
@@ -385,6 +437,7 @@ void XcbDesktopSession::releaseHotkey(int id)
     // released the combination, so another program may grab it at once.
     Reply<xcb_get_input_focus_reply_t>(
         xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    m_heldHotkeys.erase(it->first);
     m_grabs.erase(it);
 }
 

@@ -78,6 +78,8 @@ private:
     QSocketNotifier *m_notifier = nullptr;
     QHash<QByteArray, quint32> m_atoms;
     std::map<int, Grab> m_grabs;
+    // Hot keys whose key is down, with the time of their last press.
+    std::map<int, quint32> m_heldHotkeys;
     std::unique_ptr<OwnKeyTracker> m_ownKeys;
 
     // The layout as beginKeyInput() or grabHotkey() last read it.

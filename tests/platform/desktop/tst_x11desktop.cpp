@@ -114,6 +114,33 @@ private Q_SLOTS:
         QVERIFY(boxes.boxes.isEmpty());
     }
 
+    // A held combination is one press, however long the keyboard repeats it.
+    void heldHotkeyFiresOnce()
+    {
+        TLxHotkeyEngine engine(m_session.get());
+        int calls = 0;
+        QVERIFY(engine.RegisterHotkey(QStringLiteral("ctrl + shift + F6"), QStringLiteral("Test"),
+                                      [&](int) { ++calls; }, nullptr) > 0);
+        XClient keyboard;
+        const xcb_keysym_t Control = 0xffe3, Shift = 0xffe1, F6 = 0xffc3;
+        keyboard.fakeKey(Control, true);
+        keyboard.fakeKey(Shift, true);
+        for (int repeat = 0; repeat < 5; ++repeat) {
+            keyboard.fakeKey(F6, true);   // a key already down arrives as a repeat
+            QTest::qWait(20);
+        }
+        keyboard.fakeKey(F6, false);
+        QTRY_COMPARE(calls, 1);
+        QTest::qWait(100);
+        QCOMPARE(calls, 1);
+
+        keyboard.fakeKey(F6, true);
+        keyboard.fakeKey(F6, false);
+        QTRY_COMPARE(calls, 2);
+        keyboard.fakeKey(Shift, false);
+        keyboard.fakeKey(Control, false);
+    }
+
     void combinationHeldElsewhereIsRefused()
     {
         XClient other;
