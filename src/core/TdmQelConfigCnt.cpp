@@ -228,9 +228,22 @@ void TdmQelConfigCnt::RestoreDialogPlacement(const QString &dialog, QWidget &win
         window.restoreGeometry(geometry);
 }
 
-QString TdmQelConfigCnt::addressKeyPath(const TLxTapiDevice &device, const QString &addressName)
+QString TdmQelConfigCnt::addressKeyPath(const TLxTapiDevice &device, const TLxTapiAddress &address)
 {
-    return QStringLiteral("Devices\\Device%1\\Addresses\\%2").arg(device.PermanentDeviceID()).arg(addressName);
+    // Keys are case-insensitive: of several addresses whose names are
+    // equal but for case, the first keeps its name and each later one is
+    // told apart by its address id.
+    const QString name = address.AddressName();
+    QString keyName = name;
+    for (const auto &earlier : *device.Addresses()) {
+        if (earlier.get() == &address)
+            break;
+        if (earlier->AddressName().compare(name, Qt::CaseInsensitive) == 0) {
+            keyName = QStringLiteral("%1 (address %2)").arg(name).arg(address.AddressID());
+            break;
+        }
+    }
+    return QStringLiteral("Devices\\Device%1\\Addresses\\%2").arg(device.PermanentDeviceID()).arg(keyName);
 }
 
 void TdmQelConfigCnt::WriteAddressFlags(const QString &key, const TLxTapiAddress &address)
@@ -252,7 +265,7 @@ int TdmQelConfigCnt::LoadDevices(TLxTapiDevices *devices, TLxDeviceList &list)
     for (const auto &device : *devices) {
         list.append({device->Description(), device.get()});
         for (const auto &address : *device->Addresses()) {
-            const QString key = addressKeyPath(*device, address->AddressName());
+            const QString key = addressKeyPath(*device, *address);
             if (KeyExists(key)) {
                 address->SetCanMakeCall(ReadBoolean(key + QLatin1Char('\\') + FlagCanMakeCall, address->CanMakeCall()));
                 address->SetHide(ReadBoolean(key + QLatin1Char('\\') + FlagHide, address->Hide()));
@@ -272,7 +285,7 @@ void TdmQelConfigCnt::SaveDevices(const TLxDeviceList &list)
 {
     for (const TLxDeviceEntry &entry : list) {
         for (const auto &address : *entry.device->Addresses()) {
-            const QString key = addressKeyPath(*entry.device, address->AddressName());
+            const QString key = addressKeyPath(*entry.device, *address);
             WriteAddressFlags(key, *address);
         }
     }

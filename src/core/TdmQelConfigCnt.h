@@ -119,7 +119,7 @@ protected:
     QString settingsPath() const override { return m_applicationName; }
 
 private:
-    static QString addressKeyPath(const TLxTapiDevice &device, const QString &addressName);
+    static QString addressKeyPath(const TLxTapiDevice &device, const TLxTapiAddress &address);
     void WriteAddressFlags(const QString &key, const TLxTapiAddress &address);
 
     QString m_applicationName;

@@ -24,3 +24,13 @@ bool TdmQelHelpRouter::showTopic(const QString &topic) const
         url.setFragment(topic);
     return QDesktopServices::openUrl(url);
 }
+
+QString TdmQelHelpRouter::contextTopic(int helpContext)
+{
+    return QStringLiteral("context-%1").arg(helpContext);
+}
+
+bool TdmQelHelpRouter::showContext(int helpContext) const
+{
+    return showTopic(contextTopic(helpContext));
+}

@@ -23,6 +23,9 @@ public:
     // when one is given. Answers false when the file is missing or nothing
     // could open it.
     bool showTopic(const QString &topic = {}) const;
+    // A window's help context number: the topic "context-<number>".
+    bool showContext(int helpContext) const;
+    static QString contextTopic(int helpContext);
 
 private:
     QString m_helpFile;

@@ -21,9 +21,14 @@ QString TLxAddressFlagsModel::appearanceName(const TLxTapiAddress &address)
     const auto line = address.Address();
     if (!line)
         return {};
-    const QString name = TapiReads::orFallback([&] { return line->get_AddressName(); }, QString());
-    const QString dialable = TapiReads::orFallback([&] { return line->get_DialableAddress(); }, QString()).trimmed();
-    return dialable.isEmpty() ? name : name + QLatin1String(" - ") + dialable;
+    try {
+        const QString name = line->get_AddressName();
+        const QString dialable = line->get_DialableAddress();
+        const QString text = dialable.trimmed().isEmpty() ? name : name + QLatin1String(" - ") + dialable;
+        return text.left(AppearanceWidth);
+    } catch (const TapiError &) {
+        return {};
+    }
 }
 
 int TLxAddressFlagsModel::rowCount(const QModelIndex &parent) const

@@ -15,14 +15,16 @@ class TLxAddressFlagsModel : public QAbstractTableModel
 
 public:
     enum Column { HideColumn, CallableColumn, InternalColumn, OwnerColumn, AppearanceColumn, ColumnCount };
+    static constexpr int AppearanceWidth = 64;
 
     explicit TLxAddressFlagsModel(QObject *parent = nullptr);
 
     // Shows the addresses of device (none for nullptr).
     void setDevice(TLxTapiDevice *device);
 
-    // The address name, then " - " and the dialable address when that is
-    // not blank; empty when it cannot be read.
+    // The address name, then " - " and the dialable address as the line
+    // gives it when that is not blank, cut to AppearanceWidth characters;
+    // empty when either cannot be read.
     static QString appearanceName(const class TLxTapiAddress &address);
 
     int rowCount(const QModelIndex &parent = {}) const override;

@@ -1,6 +1,8 @@
 #include "TfrmQelSignIn.h"
 
 #include "FileVersionInfo.h"
+#include "MessagePresenter.h"
+#include "TdmQelHelpRouter.h"
 #include "TLxAddressFlagsModel.h"
 #include "TLxTapiDevice.h"
 
@@ -43,6 +45,12 @@ TfrmQelSignIn::TfrmQelSignIn(TdmQelConfigCnt *settings, TLxTapiDevices *devices,
     setButtonText(QWizard::BackButton, QStringLiteral("< &Back"));
     setButtonText(QWizard::FinishButton, QStringLiteral("&Finish"));
     setButtonText(QWizard::CancelButton, QStringLiteral("Cancel"));
+    setButtonText(QWizard::HelpButton, QStringLiteral("&Help"));
+    setOption(QWizard::HaveHelpButton);
+    connect(this, &QWizard::helpRequested, this, [this] {
+        if (m_helpRouter)
+            m_helpRouter->showContext(CurrentHelpContext());
+    });
 
     QWizardPage *welcome = makePage(QStringLiteral("Welcome Halcyte"),
                                     QStringLiteral("This wizard helps you configure Halcyte for use."));
@@ -77,6 +85,10 @@ TfrmQelSignIn::TfrmQelSignIn(TdmQelConfigCnt *settings, TLxTapiDevices *devices,
 
     const int current = m_settings->LoadDevices(devices, m_devices);
     for (const TLxDeviceEntry &entry : std::as_const(m_devices))
+        for (const auto &address : *entry.device->Addresses())
+            m_openingFlags.append({address.get(), address->CanMakeCall(), address->Hide(), address->AddrInternal(),
+                                   address->AddrOwner()});
+    for (const TLxDeviceEntry &entry : std::as_const(m_devices))
         m_deviceList->addItem(entry.text);
     m_deviceList->setCurrentIndex(current >= 0 ? current : (m_devices.isEmpty() ? -1 : 0));
     connect(m_deviceList, &QComboBox::currentIndexChanged, this, &TfrmQelSignIn::DeviceChanged);
@@ -97,12 +109,34 @@ void TfrmQelSignIn::DeviceChanged()
     m_addresses->setDevice(index >= 0 ? m_devices.at(index).device : nullptr);
 }
 
+int TfrmQelSignIn::CurrentHelpContext() const
+{
+    return currentId() == TapiConfigurationPage ? TapiHelpContext : WelcomeHelpContext;
+}
+
 void TfrmQelSignIn::accept()
 {
-    const int index = m_deviceList->currentIndex();
-    if (index >= 0)
-        m_settings->SetCurrentDeviceId(m_devices.at(index).device->PermanentDeviceID());
-    m_settings->SaveDevices(m_devices);
-    m_settings->SetAppVersion(ReadFileVersionStrings(m_executablePath).productVersion);
+    try {
+        const int index = m_deviceList->currentIndex();
+        if (index >= 0)
+            m_settings->SetCurrentDeviceId(m_devices.at(index).device->PermanentDeviceID());
+        m_settings->SaveDevices(m_devices);
+        m_settings->SetAppVersion(ReadFileVersionStrings(m_executablePath).productVersion);
+    } catch (const std::exception &error) {
+        // Nothing is lost: the choices stay on screen to try again or cancel.
+        showError(QString::fromUtf8(error.what()));
+        return;
+    }
     QWizard::accept();
+}
+
+void TfrmQelSignIn::reject()
+{
+    for (const AddressFlags &flags : std::as_const(m_openingFlags)) {
+        flags.address->SetCanMakeCall(flags.canMakeCall);
+        flags.address->SetHide(flags.hide);
+        flags.address->SetAddrInternal(flags.internal);
+        flags.address->SetAddrOwner(flags.owner);
+    }
+    QWizard::reject();
 }
