@@ -1,199 +1,650 @@
 #include "TfrmQelClient.h"
 
-#include "CallStateText.h"
+#include "CallFeatures.h"
+#include "ClientEvents.h"
+#include "DialNumberFilter.h"
+#include "ILxCallPopHost.h"
 #include "ITAddress.h"
 #include "ITCallInfo.h"
+#include "MessagePresenter.h"
+#include "ScreenPlacement.h"
+#include "TLxCallHistoryGrid.h"
+#include "TLxCallList.h"
+#include "TLxCallListModel.h"
+#include "TLxCallTracker.h"
+#include "TLxHotkeyEngine.h"
 #include "TLxTapiCalls.h"
+#include "TLxTrayMode.h"
 #include "TapiEvents.h"
 #include "TapiReads.h"
 #include "TdmLxXpTapi.h"
 #include "TdmQelConfigCnt.h"
 #include "TdmQelHelpRouter.h"
+#include "TfrmQelCalls.h"
+#include "TfrmQelSignIn.h"
 
-#include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
-#include <QDateTime>
-#include <QHeaderView>
-#include <QListWidget>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QSplitter>
-#include <QTreeWidget>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using namespace ClientEvents;
+
+// The window's pictures live in the client library's resources.
+static void initClientResources()
+{
+    Q_INIT_RESOURCE(client);
+}
 
 namespace {
 
-QString describeCall(const std::shared_ptr<ITCallInfo> &call)
+// Help contexts of the window's parts.
+constexpr int TelephoneHelp = 275;
+constexpr int CallDisplayHelp = 285;
+constexpr int CallHistoryHelp = 295;
+
+// The height the bottom pane keeps while the call display floats.
+constexpr int FloatingPaneHeight = 30;
+
+struct TextSizeItem
 {
-    if (!call)
-        return QStringLiteral("(no call)");
-    auto text = [&](CALLINFO_STRING item) {
-        return TapiReads::orFallback([&] { return call->get_CallInfoString(item); }, QString());
-    };
-    const QString name = text(CIS_CALLERIDNAME);
-    const QString number = text(CIS_CALLERIDNUMBER);
-    return name.isEmpty() ? number : QStringLiteral("%1 <%2>").arg(name, number);
-}
+    const char *name;
+    const char *caption;
+    int points;
+};
+const TextSizeItem TextSizes[] = {{"mnuSmallest", "Smallest", 8}, {"mnuSmaller", "Smaller", 10},
+                                  {"mnuMedium", "Medium", 12},     {"mnuLarger", "Larger", 14},
+                                  {"mnuLargest", "Largest", 16}};
 
 } // namespace
 
 TfrmQelClient::TfrmQelClient(TdmLxXpTapi *telephony, TdmQelConfigCnt *settings, TdmQelHelpRouter *helpRouter,
-                             QWidget *parent)
+                             TLxHotkeyEngine *hotkeys, QWidget *parent)
     : QMainWindow(parent)
     , m_telephony(telephony)
     , m_settings(settings)
     , m_helpRouter(helpRouter)
-    , m_calls(std::make_unique<TLxTapiCalls>())
-    , m_lines(new QTreeWidget)
-    , m_eventLog(new QListWidget)
+    , m_hotkeys(hotkeys)
+    , m_calls(new TLxCallList(this))
+    , m_tracker(new TLxCallTracker(m_calls, settings, this, this))
 {
-    setWindowTitle(QStringLiteral("QEL Halcyte"));
+    initClientResources();
+    setObjectName(QStringLiteral("frmQelClient"));
+    setWindowTitle(QGuiApplication::applicationDisplayName());
+    setWindowIcon(QIcon(QStringLiteral(":/halcyte/halcyte.svg")));
 
-    m_lines->setHeaderLabels({QStringLiteral("Line"), QStringLiteral("Dialable address"), QStringLiteral("Calls")});
-    m_lines->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_lines->setRootIsDecorated(false);
+    m_callDisplay = new TfrmQelCalls(m_calls->Model(), m_calls->Selection(), this);
+    m_callDisplay->setWindowIcon(windowIcon());
+    connect(m_callDisplay, &TLxDockableForm::undockRequested, this, &TfrmQelClient::UndockCallDisplay);
+    CreateMenus();
+    CreateConsole();
+    m_callDisplay->SetPopupMenu(m_callHandling);
+    m_tray = new TLxTrayMode(this, m_trayMenu, this);
 
-    auto *splitter = new QSplitter(Qt::Vertical);
-    splitter->addWidget(m_lines);
-    splitter->addWidget(m_eventLog);
-    splitter->setStretchFactor(1, 1);
-    setCentralWidget(splitter);
-
-    createMenus();
     m_settings->LoadClientLayout(*this);
+    m_settings->LoadCallsLayout(*m_callDisplay);
+    SetTextSize(m_callDisplay->GetTextSize());
 }
 
 TfrmQelClient::~TfrmQelClient()
 {
-    try {
-        m_settings->SaveClientLayout(*this);
-    } catch (const std::exception &error) {
-        qWarning("The window layout could not be saved: %s", error.what());
-    }
     // Handlers capture this window: detach them before the window goes.
     if (TLxTAPI *tapi = m_telephony->LxTAPI()) {
+        tapi->OnTapiObject = nullptr;
         tapi->OnAddress = nullptr;
         tapi->OnCallNotify = nullptr;
         tapi->OnCallState = nullptr;
+        tapi->OnCallMedia = nullptr;
+        tapi->OnCallHub = nullptr;
+        tapi->OnCallInfoChange = nullptr;
+        tapi->OnRequest = nullptr;
+        tapi->OnAgent = nullptr;
+        tapi->OnAgentSess = nullptr;
+        tapi->OnQOS = nullptr;
+        tapi->OnAgentHandler = nullptr;
+        tapi->OnAcdGroup = nullptr;
+        tapi->OnQueue = nullptr;
+        tapi->OnDigitDetection = nullptr;
+        tapi->OnDigitGeneration = nullptr;
     }
+    for (int i = m_hotkeys ? m_hotkeys->count() - 1 : -1; i >= 0; --i)
+        if (m_callHotkeyIds.contains(m_hotkeys->item(i)->hotkeyId()))
+            m_hotkeys->deleteItem(i);
+    try {
+        m_settings->SaveClientLayout(*this);
+        m_settings->SaveCallsLayout(*m_callDisplay);
+    } catch (const std::exception &error) {
+        qWarning("The window layout could not be saved: %s", error.what());
+    }
+    // A floating display is a window of its own.
+    delete m_callDisplay;
 }
 
-void TfrmQelClient::createMenus()
+void TfrmQelClient::CreateMenus()
 {
+    auto *quit = new QAction(QStringLiteral("&Quit Halcyte"), this);
+    quit->setObjectName(QStringLiteral("actClose"));
+    connect(quit, &QAction::triggered, this, &TfrmQelClient::Quit);
+
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
-    QAction *close = file->addAction(QStringLiteral("&Quit Halcyte"));
-    connect(close, &QAction::triggered, this, &QWidget::close);
+    file->addAction(quit);
+
+    QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    QAction *customize = tools->addAction(QStringLiteral("&Customize..."));
+    customize->setObjectName(QStringLiteral("actToolCustomize"));
+    connect(customize, &QAction::triggered, this, [this] { ShowNotBuiltYet(QStringLiteral("The Customize dialog")); });
+    QAction *options = tools->addAction(QStringLiteral("&Options..."));
+    options->setObjectName(QStringLiteral("actToolOptions"));
+    connect(options, &QAction::triggered, this, &TfrmQelClient::ShowOptions);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction *contents = help->addAction(QStringLiteral("&Halcyte Help"));
+    contents->setObjectName(QStringLiteral("actHelp"));
+    contents->setShortcut(QKeySequence::HelpContents);
     connect(contents, &QAction::triggered, this, [this] { m_helpRouter->showTopic(); });
+    help->addSeparator();
+    QAction *about = help->addAction(QStringLiteral("&About QEL Halcyte Client"));
+    about->setObjectName(QStringLiteral("actAbout"));
+    connect(about, &QAction::triggered, this, [this] { ShowNotBuiltYet(QStringLiteral("The About box")); });
+
+    m_trayMenu = new QMenu(this);
+    m_trayMenu->setObjectName(QStringLiteral("pabTrayIcon"));
+    QAction *show = m_trayMenu->addAction(QStringLiteral("Show QEL Halcyte Client"));
+    show->setObjectName(QStringLiteral("pumDisplayClient"));
+    connect(show, &QAction::triggered, this, [this] { SetTrayMode(false); });
+    m_trayMenu->addSeparator();
+    m_trayMenu->addAction(quit);
+
+    m_callHandling = new QMenu(this);
+    m_callHandling->setObjectName(QStringLiteral("pabCallHandling"));
+    QMenu *textSize = m_callHandling->addMenu(QStringLiteral("Text Size"));
+    textSize->setObjectName(QStringLiteral("mnuTextSize"));
+    m_textSizes = new QActionGroup(this);
+    for (const TextSizeItem &item : TextSizes) {
+        QAction *action = textSize->addAction(QString::fromLatin1(item.caption));
+        action->setObjectName(QString::fromLatin1(item.name));
+        action->setCheckable(true);
+        action->setData(item.points);
+        m_textSizes->addAction(action);
+        connect(action, &QAction::triggered, this, [this, points = item.points] { SetTextSize(points); });
+    }
+}
+
+void TfrmQelClient::CreateConsole()
+{
+    m_console = new QTabWidget;
+    m_console->setObjectName(QStringLiteral("rpgcConsole"));
+    m_phoneSite = new QWidget;
+    m_phoneSite->setObjectName(QStringLiteral("rpnlPhone"));
+    m_phoneSite->setProperty("helpContext", TelephoneHelp);
+    new QVBoxLayout(m_phoneSite);
+    m_phoneSite->layout()->setContentsMargins(0, 0, 0, 0);
+    m_console->addTab(m_phoneSite, QStringLiteral("Telephone"));
+    // The tab shows only while the soft phone is docked in it.
+    m_console->setTabVisible(0, false);
+
+    auto *history = new QWidget;
+    history->setObjectName(QStringLiteral("rtbsCallHist"));
+    history->setProperty("helpContext", CallHistoryHelp);
+    m_historyGrid = new TLxCallHistoryGrid;
+    auto *historyLayout = new QVBoxLayout(history);
+    historyLayout->setContentsMargins(0, 0, 0, 0);
+    historyLayout->addWidget(m_historyGrid);
+    m_console->addTab(history, QStringLiteral("Call History"));
+
+    m_callsPane = new QWidget;
+    m_callsPane->setObjectName(QStringLiteral("rpnlCalls"));
+    m_callsPane->setProperty("helpContext", CallDisplayHelp);
+    m_queueSite = new QWidget;
+    m_queueSite->setObjectName(QStringLiteral("rpnlQueue"));
+    new QVBoxLayout(m_queueSite);
+    m_queueSite->layout()->setContentsMargins(0, 0, 0, 0);
+    auto *paneLayout = new QVBoxLayout(m_callsPane);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->addWidget(m_queueSite);
+    m_callsPane->setMinimumHeight(FloatingPaneHeight);
+
+    m_splitter = new QSplitter(Qt::Vertical);
+    m_splitter->setObjectName(QStringLiteral("rsplMain"));
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->addWidget(m_console);
+    m_splitter->addWidget(m_callsPane);
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 0);
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
+        if (m_callDisplay->Docked())
+            m_callsPaneHeight = CallsPaneHeight();
+        m_callDisplay->SetDockPaneHeight(m_callDisplay->Docked() ? m_callsPaneHeight : -1);
+    });
+    setCentralWidget(m_splitter);
 }
 
 void TfrmQelClient::StartClient()
 {
-    TLxTAPI *tapi = m_telephony->LxTAPI();
-    TLxDeviceList devices;
-    const int current = m_settings->LoadDevices(tapi->Devices(), devices);
-    if (current < 0) {
-        logEvent(QStringLiteral("No telephony device is selected."));
-        return;
+    if (m_callDisplay->Docked()) {
+        SetCallsPaneHeight(m_callDisplay->GetDockHeight());
+        DockCallDisplay();
+    } else {
+        SetCallsPaneHeight(FloatingPaneHeight);
+        m_callDisplay->Float();
     }
-    m_device = devices.at(current).device;
-    setWindowTitle(QStringLiteral("QEL Halcyte - %1").arg(m_device->Description()));
-    attachTelephonyEvents();
-    tapi->MonitorDevice(m_device->PermanentDeviceID());
-    showLines();
-    logEvent(QStringLiteral("Monitoring %1 (device %2)").arg(m_device->Description()).arg(m_device->PermanentDeviceID()));
-}
 
-void TfrmQelClient::attachTelephonyEvents()
-{
-    TLxTAPI *tapi = m_telephony->LxTAPI();
-    tapi->OnCallNotify = [this](TLxTAPI *, const std::shared_ptr<ITAddress> &address,
-                                const std::shared_ptr<ITCallNotificationEvent> &event) {
-        const auto call = event->get_Call();
-        if (m_calls->IndexOf(call) < 0) {
-            TLxTapiCall *item = m_calls->Add();
-            item->SetCallInfo(call);
+    try {
+        TLxTAPI *tapi = m_telephony->LxTAPI();
+        TLxDeviceList devices;
+        const int current = m_settings->LoadDevices(tapi->Devices(), devices);
+        if (current >= 0) {
+            m_device = devices.at(current).device;
+            LoadAddresses(m_device->PermanentDeviceID());
+            tapi->MonitorDevice(m_device->PermanentDeviceID());
+            AttachTapiEvents();
         }
-        logEvent(QStringLiteral("New call on %1: %2").arg(address->get_AddressName(), describeCall(call)));
-        showLines();
-    };
-    tapi->OnCallState = [this](TLxTAPI *, const std::shared_ptr<ITAddress> &address,
-                               const std::shared_ptr<ITCallStateEvent> &event) {
-        const auto call = event->get_Call();
-        const int index = m_calls->IndexOf(call);
-        logEvent(QStringLiteral("%1: %2 %3")
-                     .arg(address->get_AddressName(), CallStateText::forState(event->get_State()), describeCall(call)));
-        if (index < 0)
-            return;
-        TLxTapiCall *item = m_calls->Items(index);
-        if (event->get_State() == CS_OFFERING)
-            item->Inbound = true;
-        item->SetState(event->get_State());
-        if (event->get_State() == CS_DISCONNECTED)
-            m_calls->Delete(index);
-        showLines();
-    };
-    tapi->OnAddress = [this](TLxTAPI *, const std::shared_ptr<ITAddress> &address,
-                             const std::shared_ptr<ITAddressEvent> &event) {
-        if (event->get_Event() == AE_MSGWAITON || event->get_Event() == AE_MSGWAITOFF)
-            logEvent(QStringLiteral("Message waiting %1 on %2")
-                         .arg(event->get_Event() == AE_MSGWAITON ? QStringLiteral("on") : QStringLiteral("off"),
-                              address ? address->get_AddressName() : QString()));
-    };
+    } catch (const std::exception &error) {
+        // The window then simply sees no calls.
+        qWarning("The telephony device could not be monitored: %s", error.what());
+    }
+    m_currentAddress = m_addresses.isEmpty() ? -1 : 0;
+
+    for (const TLxAddressEntry &entry : std::as_const(m_addresses)) {
+        const bool waiting =
+            TapiReads::orFallback([&] { return entry.address->Address()->get_MessageWaiting(); }, false);
+        if (waiting) {
+            Set_MWI(true);
+            break;
+        }
+    }
+    // Without a docked soft phone the history is what the console shows.
+    m_console->setCurrentIndex(1);
+    RegisterCallHotkeys();
 }
 
-void TfrmQelClient::showLines()
+void TfrmQelClient::LoadAddresses(qint32 permanentDeviceId)
 {
-    m_lines->clear();
-    if (!m_device)
+    m_addresses.clear();
+    TLxTapiDevices *devices = m_telephony->LxTAPI()->Devices();
+    if (!devices)
         return;
-    for (const auto &address : *m_device->Addresses()) {
-        if (address->Hide())
+    for (const auto &device : *devices) {
+        if (device->PermanentDeviceID() != permanentDeviceId)
             continue;
-        int calls = 0;
-        int state = -1;
-        for (const auto &call : *m_calls) {
-            const auto info = call->CallInfo();
-            if (info && TapiReads::orFallback([&] { return info->get_Address(); }, nullptr) == address->Address()) {
-                ++calls;
-                state = call->State;
-            }
+        for (const auto &address : *device->Addresses()) {
+            if (address->Hide())
+                continue;
+            QString text =
+                TapiReads::orFallback([&] { return address->Address()->get_DialableAddress(); }, QString()).trimmed();
+            if (text.isEmpty())
+                text = address->AddressName();
+            m_addresses.append({text, address.get()});
         }
-        const QString dialable =
-            TapiReads::orFallback([&] { return address->Address()->get_DialableAddress(); }, QString());
-        auto *row = new QTreeWidgetItem(m_lines, {address->AddressName(), dialable, QString::number(calls)});
-        row->setIcon(0, m_telephony->PhoneStateIcon(state < 0 ? CS_IDLE : state));
+        return;
     }
 }
 
-void TfrmQelClient::logEvent(const QString &text)
+void TfrmQelClient::AttachTapiEvents()
 {
-    m_eventLog->addItem(QStringLiteral("%1  %2").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), text));
-    m_eventLog->scrollToBottom();
+    TLxTAPI *tapi = m_telephony->LxTAPI();
+    auto ignore = [](auto &&...) {};
+    tapi->OnTapiObject = ignore;
+    tapi->OnAddress = [this](TLxTAPI *, const std::shared_ptr<ITAddress> &, const std::shared_ptr<ITAddressEvent> &event) {
+        if (event->get_Event() == AE_MSGWAITON)
+            Set_MWI(true);
+        else if (event->get_Event() == AE_MSGWAITOFF)
+            Set_MWI(false);
+    };
+    tapi->OnCallNotify = [this](TLxTAPI *, const std::shared_ptr<ITAddress> &,
+                                const std::shared_ptr<ITCallNotificationEvent> &event) { m_tracker->OnCallNotify(event); };
+    tapi->OnCallState = [this](TLxTAPI *, const std::shared_ptr<ITAddress> &,
+                               const std::shared_ptr<ITCallStateEvent> &event) { m_tracker->OnCallState(event); };
+    tapi->OnCallMedia = ignore;
+    tapi->OnCallHub = ignore;
+    tapi->OnCallInfoChange = [this](TLxTAPI *, const std::shared_ptr<ITAddress> &,
+                                    const std::shared_ptr<ITCallInfoChangeEvent> &event) {
+        m_tracker->OnCallInfoChange(event);
+    };
+    tapi->OnRequest = ignore;
+    tapi->OnAgent = ignore;
+    tapi->OnAgentSess = ignore;
+    tapi->OnQOS = ignore;
+    tapi->OnAgentHandler = ignore;
+    tapi->OnAcdGroup = ignore;
+    tapi->OnQueue = ignore;
+    tapi->OnDigitDetection = ignore;
+    tapi->OnDigitGeneration = ignore;
+}
+
+void TfrmQelClient::RegisterCallHotkeys()
+{
+    if (!m_hotkeys)
+        return;
+    for (int i = m_hotkeys->count() - 1; i >= 0; --i)
+        if (m_callHotkeyIds.contains(m_hotkeys->item(i)->hotkeyId()))
+            m_hotkeys->deleteItem(i);
+    m_callHotkeyIds.clear();
+
+    const struct
+    {
+        QString text;
+        const char *name;
+        void (TfrmQelClient::*handler)();
+    } hotkeys[] = {
+        {m_settings->GetHotkeyAnswer(), "Call Answer", &TfrmQelClient::HotkeyAnswer},
+        {m_settings->GetHotkeyDial(), "Call Dial", &TfrmQelClient::HotkeyDial},
+        {m_settings->GetHotkeyDialSelected(), "Call Dial Selected Text", &TfrmQelClient::HotkeyDialSelected},
+        {m_settings->GetHotkeyDisconnect(), "Call Disconnect", &TfrmQelClient::HotkeyDisconnect},
+    };
+    for (const auto &hotkey : hotkeys) {
+        const int id = m_hotkeys->RegisterHotkey(hotkey.text, QString::fromLatin1(hotkey.name),
+                                                 [this, handler = hotkey.handler](int) { (this->*handler)(); }, this);
+        if (id > 0)
+            m_callHotkeyIds.append(id);
+    }
+}
+
+void TfrmQelClient::HotkeyAnswer()
+{
+    TLxTapiCall *answerable = nullptr;
+    int count = 0;
+    for (const auto &call : *m_calls->Calls()) {
+        if (CallFeatures::allows(*call, {LINECALLFEATURE_ACCEPT, LINECALLFEATURE_ANSWER}, {CS_OFFERING})) {
+            answerable = call.get();
+            ++count;
+        }
+    }
+    if (count != 1)
+        return;
+    try {
+        if (const auto control = answerable->GetBasicCallControl())
+            control->Answer();
+    } catch (const TapiError &error) {
+        showError(error.message());
+    }
+}
+
+void TfrmQelClient::HotkeyDisconnect()
+{
+    TLxTapiCall *connected = nullptr;
+    int count = 0;
+    for (const auto &call : *m_calls->Calls()) {
+        if (CallFeatures::allows(*call, {LINECALLFEATURE_DROP}, {CS_INPROGRESS, CS_CONNECTED})) {
+            connected = call.get();
+            ++count;
+        }
+    }
+    if (count != 1)
+        return;
+    try {
+        if (const auto control = connected->CallControl())
+            control->Disconnect(DC_NORMAL);
+        else if (const auto info = connected->CallInfo())
+            info->get_CallHub()->Clear();
+    } catch (const TapiError &) {
+        // The call may have ended meanwhile: nothing to report.
+    }
+}
+
+void TfrmQelClient::HotkeyDial()
+{
+    ShowNotBuiltYet(QStringLiteral("Dialing with the \"Call Dial\" hot key"));
+}
+
+void TfrmQelClient::HotkeyDialSelected()
+{
+    ShowNotBuiltYet(QStringLiteral("Dialing selected text"));
+}
+
+void TfrmQelClient::ShowNotBuiltYet(const QString &what)
+{
+    showMessage(QGuiApplication::applicationDisplayName(),
+                QStringLiteral("%1 is not available in this version of the client.").arg(what));
+}
+
+void TfrmQelClient::ShowOptions()
+{
+    TfrmQelSignIn wizard(m_settings, m_telephony->LxTAPI()->Devices(), QCoreApplication::applicationFilePath(), this);
+    if (wizard.exec() != QDialog::Accepted)
+        return;
+    showMessage(QGuiApplication::applicationDisplayName(),
+                QStringLiteral("The configuration changes you have made will not take effect\r\n"
+                               "until the next time you log into the QEL Halcyte Client."),
+                MessagePresenter::Icon::Warning);
+}
+
+QVariant TfrmQelClient::GetCallBuffer(CALLINFO_BUFFER selector) const
+{
+    const TLxTapiCall *call = m_calls->SelectedCall();
+    if (!call || !call->CallInfo())
+        return {};
+    const QByteArray bytes =
+        TapiReads::orFallback([&] { return call->CallInfo()->get_CallInfoBuffer(selector); }, QByteArray());
+    return bytes.isEmpty() ? QVariant() : QVariant(QString::fromUtf8(bytes));
+}
+
+void TfrmQelClient::SetCallBuffer(CALLINFO_BUFFER selector, const QVariant &value)
+{
+    const TLxTapiCall *call = m_calls->SelectedCall();
+    if (!call || !call->CallInfo())
+        return;
+    const QByteArray bytes = value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
+    call->CallInfo()->put_CallInfoBuffer(selector, bytes);
+}
+
+void TfrmQelClient::SetCallEventHandler(ILxCallEventHandler *handler)
+{
+    m_tracker->SetCallEventHandler(handler);
+}
+
+void TfrmQelClient::SetCallLog(ILxCallLog *log)
+{
+    m_tracker->SetCallLog(log);
+}
+
+bool TfrmQelClient::event(QEvent *event)
+{
+    switch (int(event->type())) {
+    case WM_DOCK_CALLS:
+        DockCallDisplay();
+        return true;
+    case WM_POP_INBOUND:
+        InboundPop(static_cast<CallPopEvent *>(event)->callId());
+        return true;
+    case WM_POP_OUTBOUND:
+        OutboundPop(static_cast<CallPopEvent *>(event)->callId());
+        return true;
+    case WM_RUN_MACRO: {
+        const auto *macro = static_cast<RunMacroEvent *>(event);
+        RunMacro(macro->macroId(), macro->callId());
+        return true;
+    }
+    default:
+        return QMainWindow::event(event);
+    }
+}
+
+void TfrmQelClient::InboundPop(int callId)
+{
+    if (!m_calls->SelectCallId(callId))
+        return;
+    if (m_popHost)
+        m_popHost->RunInboundPop(callId);
+}
+
+void TfrmQelClient::OutboundPop(int callId)
+{
+    if (!m_calls->SelectCallId(callId))
+        return;
+    if (m_popHost)
+        m_popHost->RunOutboundPop(callId);
+}
+
+void TfrmQelClient::RunMacro(int macroId, int callId)
+{
+    const TLxTapiCall *current = m_calls->SelectedCall();
+    if (!current || !m_popHost)
+        return;
+    if (callId == RunMacroEvent::CurrentCall && macroId != 0) {
+        m_popHost->RunMacro(macroId, current->ID());
+        return;
+    }
+    if (!m_calls->SelectCallId(callId))
+        return;
+    const TLxTapiCall *call = m_calls->SelectedCall();
+    const qint32 origin = TapiReads::orFallback(
+        [&] { return call->CallInfo() ? call->CallInfo()->get_CallInfoLong(CIL_ORIGIN) : 0; }, qint32(0));
+    if (quint32(origin) & LINECALLORIGIN_OUTBOUND)
+        m_popHost->RunOutboundPop(callId);
+    else
+        m_popHost->RunInboundPop(callId);
+}
+
+void TfrmQelClient::DockCallDisplay()
+{
+    SetCallsPaneHeight(m_callDisplay->GetDockHeight());
+    m_callDisplay->DockInto(m_queueSite);
+    m_callDisplay->SetDockPaneHeight(m_callsPaneHeight);
+}
+
+void TfrmQelClient::UndockCallDisplay()
+{
+    m_callDisplay->SetDockHeight(m_callDisplay->GetDockHeight());
+    m_callDisplay->SetDockPaneHeight(-1);
+    m_callDisplay->SetDocked(false);
+    SetCallsPaneHeight(FloatingPaneHeight);
+    m_callDisplay->Float();
+}
+
+void TfrmQelClient::SetCallsPaneHeight(int height)
+{
+    m_callsPaneHeight = std::max(height, FloatingPaneHeight);
+    const int total = std::max(m_splitter->height(), m_callsPaneHeight + 100);
+    m_splitter->setSizes({total - m_callsPaneHeight, m_callsPaneHeight});
+}
+
+int TfrmQelClient::CallsPaneHeight() const
+{
+    const QList<int> sizes = m_splitter->sizes();
+    return sizes.size() == 2 && sizes.at(1) > 0 ? sizes.at(1) : m_callsPaneHeight;
+}
+
+void TfrmQelClient::SetTextSize(int points)
+{
+    if (m_callDisplay->GetTextSize() != points)
+        m_callDisplay->SetTextSize(points);
+    const int shown = m_callDisplay->GetTextSize();
+    for (QAction *action : m_textSizes->actions())
+        action->setChecked(action->data().toInt() == shown);
+}
+
+void TfrmQelClient::SetTrayMode(bool toTray)
+{
+    m_tray->SetTrayMode(toTray);
+}
+
+void TfrmQelClient::Quit()
+{
+    m_quitting = true;
+    close();
+}
+
+void TfrmQelClient::closeEvent(QCloseEvent *event)
+{
+    if (!m_quitting) {
+        // The close box, or the task bar's Close: to the tray.
+        event->ignore();
+        SetTrayMode(true);
+        return;
+    }
+    m_quitting = false;
+    event->accept();
+    hide();
+    Q_EMIT closed();
+}
+
+void TfrmQelClient::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && !m_tray->InTray())
+        SetTrayMode(true);
+}
+
+void TfrmQelClient::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_placed)
+        return;
+    m_placed = true;
+    // The stored bounds are applied once the window exists on the desktop.
+    setGeometry(ScreenPlacement::ontoScreen(m_bounds));
+    if (m_pendingState == 2)
+        setWindowState(Qt::WindowMaximized);
+}
+
+void TfrmQelClient::SetCurrentAddressIndex(int index)
+{
+    if (index >= -1 && index < m_addresses.size())
+        m_currentAddress = index;
+}
+
+void TfrmQelClient::SetDialNumber(const QString &text)
+{
+    m_dialNumber = DialNumberFilter::filter(text);
+}
+
+TLxTapiAddress *TfrmQelClient::GetCurrentAddress() const
+{
+    return m_currentAddress >= 0 && m_currentAddress < m_addresses.size() ? m_addresses.at(m_currentAddress).address
+                                                                           : nullptr;
+}
+
+QRect TfrmQelClient::NormalBounds() const
+{
+    if (!m_placed)
+        return m_bounds;
+    const QRect normal = normalGeometry();
+    return normal.isValid() ? normal : geometry();
+}
+
+void TfrmQelClient::SetNormalBounds(const QRect &bounds)
+{
+    m_bounds = bounds;
+    if (m_placed)
+        setGeometry(bounds);
 }
 
 void TfrmQelClient::SetTop(int top)
 {
-    move(x(), top);
+    QRect bounds = NormalBounds();
+    bounds.moveTop(top);
+    SetNormalBounds(bounds);
 }
 
 void TfrmQelClient::SetLeft(int left)
 {
-    move(left, y());
+    QRect bounds = NormalBounds();
+    bounds.moveLeft(left);
+    SetNormalBounds(bounds);
 }
 
 void TfrmQelClient::SetWidth(int width)
 {
-    resize(width, height());
+    QRect bounds = NormalBounds();
+    bounds.setWidth(width);
+    SetNormalBounds(bounds);
 }
 
 void TfrmQelClient::SetHeight(int height)
 {
-    resize(width(), height);
+    QRect bounds = NormalBounds();
+    bounds.setHeight(height);
+    SetNormalBounds(bounds);
 }
 
 int TfrmQelClient::GetWindowState() const
 {
+    if (!m_placed)
+        return m_pendingState;
     if (isMinimized())
         return 1;
     return isMaximized() ? 2 : 0;
@@ -201,23 +652,19 @@ int TfrmQelClient::GetWindowState() const
 
 void TfrmQelClient::SetWindowState(int state)
 {
-    // Applied when the window is shown; minimised starts as normal, since
-    // the window comes up for the user either way.
-    setWindowState(state == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
+    // A minimised start comes up normal: the window appears for the user
+    // either way, and the tray takes it when minimised.
+    m_pendingState = state == 2 ? 2 : 0;
+    if (m_placed)
+        setWindowState(m_pendingState == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
 }
 
-void TfrmQelClient::BringToFront()
+int TfrmQelClient::GetColumnWidth(const QString &path) const
 {
-    if (isMinimized())
-        showNormal();
-    show();
-    raise();
-    activateWindow();
+    return m_historyGrid->ColumnWidthByPath(path);
 }
 
-void TfrmQelClient::closeEvent(QCloseEvent *event)
+void TfrmQelClient::SetColumnWidth(const QString &path, int width)
 {
-    QMainWindow::closeEvent(event);
-    if (event->isAccepted())
-        Q_EMIT closed();
+    m_historyGrid->SetColumnWidthByPath(path, width);
 }

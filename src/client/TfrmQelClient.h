@@ -1,80 +1,195 @@
 #pragma once
 
+#include "ILxTelephone.h"
 #include "LayoutInterfaces.h"
+#include "TapiConstants.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
-#include <memory>
-
-class QListWidget;
-class QTreeWidget;
+class ILxCallEventHandler;
+class ILxCallLog;
+class ILxCallPopHost;
+class QActionGroup;
+class QMenu;
+class QSplitter;
+class QTabWidget;
 class TdmLxXpTapi;
 class TdmQelConfigCnt;
 class TdmQelHelpRouter;
-class TLxTapiCalls;
+class TfrmQelCalls;
+class TLxCallHistoryGrid;
+class TLxCallList;
+class TLxCallTracker;
+class TLxHotkeyEngine;
 class TLxTapiDevice;
+class TLxTrayMode;
 
-// The client's main window. It owns the list of live calls, monitors one
-// device of the telephony module and shows its lines and what happens on
-// them; closing it ends the application. Its position, size and state are
-// loaded from the settings store when it is built and saved when it goes.
-class TfrmQelClient : public QMainWindow, public ILxClientLayout
+// The client's main window: the live calls, the call display docked at
+// its bottom (or floating), the "Telephone" and "Call History" tabs, the
+// menus, the tray icon and the four call hot keys. Closing it with the
+// close box or minimising it puts it into the tray; only Quit ends the
+// client. Its layout, and those of the windows it hosts, are loaded when
+// it is built and saved when it is destroyed.
+class TfrmQelClient : public QMainWindow, public ILxTelephone, public ILxClientLayout
 {
     Q_OBJECT
 
 public:
+    // The four hot-key texts are read from settings when the hot keys are
+    // registered, on hotkeys (shared with the call-pop macros).
     TfrmQelClient(TdmLxXpTapi *telephony, TdmQelConfigCnt *settings, TdmQelHelpRouter *helpRouter,
-                  QWidget *parent = nullptr);
+                  TLxHotkeyEngine *hotkeys, QWidget *parent = nullptr);
     ~TfrmQelClient() override;
 
-    // Monitors the device the settings name ("Devices\CurrentID"): registers
-    // for its call notifications and attaches the wrapper's events. Without
-    // such a device the window runs without calls.
+    // Shows the call display, monitors the stored device (the setting
+    // "Devices\CurrentID") and attaches the wrapper's events, picks the
+    // first line and registers the call hot keys. Without such a device, or when
+    // monitoring fails, the window runs without calls.
     void StartClient();
 
-    // The device being monitored, or nullptr when the telephony service
-    // offers none.
-    TLxTapiDevice *CurrentDevice() const { return m_device; }
-    TLxTapiCalls *Calls() const { return m_calls.get(); }
-
+    // The monitored addresses of device: its lines not marked hidden.
+    void LoadAddresses(qint32 permanentDeviceId);
+    // Assigns this window's handlers to all sixteen events of the wrapper.
+    void AttachTapiEvents();
+    // Releases the call hot keys and registers them again from settings.
+    void RegisterCallHotkeys();
+    // To the tray with true (minimised where the desktop has none); back
+    // in front with false.
+    void SetTrayMode(bool toTray);
+    // Ends the client: the window closes for good and the layouts are saved.
+    void Quit();
     // Shows, restores and raises the window, as a refused second start asks.
-    void BringToFront();
+    void BringToFront() { SetTrayMode(false); }
 
-    // ILxClientLayout
-    int GetTop() const override { return normalGeometry().top(); }
+    // 8, 10, 12, 14 or 16 points for the call display, and the matching
+    // Text Size item checked ("Smallest" for any other size).
+    void SetTextSize(int points);
+
+    // The current call's buffer decoded as UTF-8; null without a current
+    // call or when it cannot be read.
+    QVariant GetCallBuffer(CALLINFO_BUFFER selector) const;
+    // Stores text (as UTF-8) or bytes in the current call's buffer. Throws
+    // TapiError when the service refuses; does nothing without a call.
+    void SetCallBuffer(CALLINFO_BUFFER selector, const QVariant &value);
+
+    bool Get_MWI() const { return m_messageWaiting; }
+    void Set_MWI(bool on) { m_messageWaiting = on; }
+
+    // Until scripts are loaded there is no pop host and every kind of call
+    // event is disabled; the history log comes with the database.
+    void SetCallPopHost(ILxCallPopHost *host) { m_popHost = host; }
+    void SetCallEventHandler(ILxCallEventHandler *handler);
+    void SetCallLog(ILxCallLog *log);
+
+    TLxCallList *CallList() const { return m_calls; }
+    TfrmQelCalls *CallDisplay() const { return m_callDisplay; }
+    TLxCallTracker *CallTracker() const { return m_tracker; }
+    TLxTrayMode *Tray() const { return m_tray; }
+    TLxTapiDevice *CurrentDevice() const { return m_device; }
+    QTabWidget *Console() const { return m_console; }
+    TLxCallHistoryGrid *CallHistoryGrid() const { return m_historyGrid; }
+    // The call grid's pop-up menu.
+    QMenu *CallHandlingMenu() const { return m_callHandling; }
+
+    // ILxTelephone
+    int GetCurrentAddressIndex() const override { return m_currentAddress; }
+    void SetCurrentAddressIndex(int index) override;
+    QString GetDialNumber() const override { return m_dialNumber; }
+    void SetDialNumber(const QString &text) override;
+    bool GetCancelCallWaiting() const override { return m_cancelCallWaiting; }
+    void SetCancelCallWaiting(bool on) override { m_cancelCallWaiting = on; }
+    bool GetForceLocal() const override { return m_forceLocal; }
+    void SetForceLocal(bool on) override { m_forceLocal = on; }
+    bool GetForceLongDistance() const override { return m_forceLongDistance; }
+    void SetForceLongDistance(bool on) override { m_forceLongDistance = on; }
+    bool GetForceExternal() const override { return m_forceExternal; }
+    void SetForceExternal(bool on) override { m_forceExternal = on; }
+    bool GetMessageWaiting() const override { return m_messageWaiting; }
+    const TLxAddressList &GetAddressList() const override { return m_addresses; }
+    TLxTapiAddress *GetCurrentAddress() const override;
+    void ClearDialNumber() override { m_dialNumber.clear(); }
+
+    // ILxClientLayout: the bounds are those of the window's client area,
+    // read and written alike, so a start and a quit leave them as they were.
+    int GetTop() const override { return NormalBounds().top(); }
     void SetTop(int top) override;
-    int GetLeft() const override { return normalGeometry().left(); }
+    int GetLeft() const override { return NormalBounds().left(); }
     void SetLeft(int left) override;
-    int GetWidth() const override { return normalGeometry().width(); }
+    int GetWidth() const override { return NormalBounds().width(); }
     void SetWidth(int width) override;
-    int GetHeight() const override { return normalGeometry().height(); }
+    int GetHeight() const override { return NormalBounds().height(); }
     void SetHeight(int height) override;
     int GetWindowState() const override;
     void SetWindowState(int state) override;
     bool GetCallLogging() const override { return m_callLogging; }
     void SetCallLogging(bool on) override { m_callLogging = on; }
-    // The call history's columns are not shown yet: no width is kept.
-    int GetColumnWidth(const QString &) const override { return 0; }
-    void SetColumnWidth(const QString &, int) override {}
+    int GetColumnWidth(const QString &path) const override;
+    void SetColumnWidth(const QString &path, int width) override;
 
 Q_SIGNALS:
+    // The window has closed for good (Quit): the client ends.
     void closed();
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
-    void createMenus();
-    void attachTelephonyEvents();
-    void showLines();
-    void logEvent(const QString &text);
+    void CreateMenus();
+    void CreateConsole();
+    void DockCallDisplay();
+    void UndockCallDisplay();
+    void SetCallsPaneHeight(int height);
+    int CallsPaneHeight() const;
+    void InboundPop(int callId);
+    void OutboundPop(int callId);
+    void RunMacro(int macroId, int callId);
+    void HotkeyAnswer();
+    void HotkeyDisconnect();
+    void HotkeyDial();
+    void HotkeyDialSelected();
+    void ShowNotBuiltYet(const QString &what);
+    void ShowOptions();
+    QRect NormalBounds() const;
+    void SetNormalBounds(const QRect &bounds);
 
     TdmLxXpTapi *m_telephony;
     TdmQelConfigCnt *m_settings;
     TdmQelHelpRouter *m_helpRouter;
-    std::unique_ptr<TLxTapiCalls> m_calls;
+    TLxHotkeyEngine *m_hotkeys;
+    ILxCallPopHost *m_popHost = nullptr;
+
+    TLxCallList *m_calls;
+    TLxCallTracker *m_tracker;
+    TfrmQelCalls *m_callDisplay;
+    TLxTrayMode *m_tray = nullptr;
+    QSplitter *m_splitter;
+    QTabWidget *m_console;
+    QWidget *m_phoneSite;
+    QWidget *m_callsPane;
+    QWidget *m_queueSite;
+    TLxCallHistoryGrid *m_historyGrid;
+    QMenu *m_trayMenu;
+    QMenu *m_callHandling;
+    QActionGroup *m_textSizes;
+
     TLxTapiDevice *m_device = nullptr;
-    QTreeWidget *m_lines;
-    QListWidget *m_eventLog;
+    TLxAddressList m_addresses;
+    int m_currentAddress = -1;
+    QString m_dialNumber;
+    bool m_cancelCallWaiting = false;
+    bool m_forceLocal = false;
+    bool m_forceLongDistance = false;
+    bool m_forceExternal = false;
+    bool m_messageWaiting = false;
     bool m_callLogging = true;
+    QList<int> m_callHotkeyIds;
+    QRect m_bounds;   // the client-area bounds while the window is not shown
+    int m_pendingState = 0;
+    bool m_quitting = false;
+    bool m_placed = false;
+    int m_callsPaneHeight = 100;
 };

@@ -4,6 +4,7 @@
 #include "CountryList.h"
 #include "DataAccess.h"
 #include "MessagePresenter.h"
+#include "QuitSignals.h"
 #include "Registry.h"
 #include "SingleInstanceGuard.h"
 #include "TelephonyKeys.h"
@@ -12,6 +13,7 @@
 #include "TdmQelHelpRouter.h"
 #include "TfrmQelClient.h"
 #include "TfrmQelSignIn.h"
+#include "TLxHotkeyEngine.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -54,7 +56,9 @@ ClientStartup::~ClientStartup()
 {
     // Reverse order of creation, spelled out: the main window saves its
     // layout while the modules below it still exist.
+    m_quitSignals.reset();
     m_mainWindow.reset();
+    m_hotkeys.reset();
     m_telephony.reset();
     m_helpRouter.reset();
     m_settings.reset();
@@ -147,7 +151,11 @@ bool ClientStartup::startModules(const QStringList &arguments)
     }
     m_telephony = std::make_unique<TdmLxXpTapi>();
 
-    m_mainWindow = std::make_unique<TfrmQelClient>(m_telephony.get(), m_settings.get(), m_helpRouter.get());
+    // One hot-key registry for the whole process: the call hot keys and the
+    // call-pop macros' keys share it.
+    m_hotkeys = std::make_unique<TLxHotkeyEngine>();
+    m_mainWindow = std::make_unique<TfrmQelClient>(m_telephony.get(), m_settings.get(), m_helpRouter.get(),
+                                                   m_hotkeys.get());
     // The running instance does not act on a refused start's command line;
     // it only comes to the front.
     QObject::connect(m_guard.get(), &SingleInstanceGuard::activationRequested, m_mainWindow.get(),
@@ -158,6 +166,9 @@ bool ClientStartup::startModules(const QStringList &arguments)
 
     m_mainWindow->StartClient();
     m_mainWindow->show();
+    // A logout, a kill or Ctrl+C quits the way the Quit menu does.
+    m_quitSignals = std::make_unique<QuitSignals>();
+    QObject::connect(m_quitSignals.get(), &QuitSignals::quitRequested, m_mainWindow.get(), &TfrmQelClient::Quit);
     return true;
 }
 
@@ -171,6 +182,9 @@ bool ClientStartup::passFirstRunGate()
 
 int ClientStartup::run(QApplication &app)
 {
+    // The window hides in the tray and boxes open while it does: only Quit
+    // ends the client.
+    QApplication::setQuitOnLastWindowClosed(false);
     ClientStartup startup;
     if (startup.start(app.arguments().mid(1))) {
         QObject::connect(startup.mainWindow(), &TfrmQelClient::closed, &app, &QCoreApplication::quit);

@@ -5,11 +5,13 @@
 #include <memory>
 
 class QApplication;
+class QuitSignals;
 class SingleInstanceGuard;
 class TdmQelConfigCnt;
 class TdmQelHelpRouter;
 class TdmLxXpTapi;
 class TfrmQelClient;
+class TLxHotkeyEngine;
 
 // The client's start-up and shutdown: checks the machine, enforces a single
 // instance, creates the application-wide modules in their fixed order and
@@ -45,6 +47,7 @@ public:
     TfrmQelClient *mainWindow() const { return m_mainWindow.get(); }
     TdmLxXpTapi *telephony() const { return m_telephony.get(); }
     TdmQelConfigCnt *settings() const { return m_settings.get(); }
+    TLxHotkeyEngine *hotkeys() const { return m_hotkeys.get(); }
 
 private:
     bool startModules(const QStringList &arguments);
@@ -57,5 +60,7 @@ private:
     std::unique_ptr<TdmQelConfigCnt> m_settings;
     std::unique_ptr<TdmQelHelpRouter> m_helpRouter;
     std::unique_ptr<TdmLxXpTapi> m_telephony;
+    std::unique_ptr<TLxHotkeyEngine> m_hotkeys;
     std::unique_ptr<TfrmQelClient> m_mainWindow;
+    std::unique_ptr<QuitSignals> m_quitSignals;
 };

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace DialNumberFilter {
+
+// The text trimmed and reduced to what a dial string may hold: blanks,
+// digits, "!#$*,-;?@()+", the tone letters A to D and the wait letter W
+// in either case. "Call 555-1234 now" becomes "Ca 555-1234 w".
+QString filter(const QString &text);
+
+} // namespace DialNumberFilter
