@@ -11,8 +11,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// A small stay-on-top tool window whose only frame button is the close box.
+constexpr Qt::WindowFlags FloatingFlags = Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint
+                                          | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+
+} // namespace
+
 TLxDockableForm::TLxDockableForm(const QString &caption, QObject *owner, QEvent::Type dockEventType)
-    : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint)
+    : QWidget(nullptr, FloatingFlags)
     , m_owner(owner)
     , m_dockEventType(dockEventType)
     , m_captionStrip(new QWidget)
@@ -53,6 +61,9 @@ void TLxDockableForm::SetDocked(bool docked)
         QCoreApplication::postEvent(m_owner, new QEvent(m_dockEventType));
 }
 
+// Floating bounds are the client area's, read and written alike, so
+// storing and restoring them round-trips whatever frame the window manager
+// gives a tool window.
 QRect TLxDockableForm::UndockBounds() const
 {
     return IsFloating() && isVisible() ? geometry() : m_undockBounds;
@@ -82,8 +93,8 @@ void TLxDockableForm::Float()
     if (!IsFloating())
         hide();
     m_captionStrip->hide();
-    setParent(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
-    setGeometry(ScreenPlacement::ontoScreen(m_undockBounds));
+    setParent(nullptr, FloatingFlags);
+    setGeometry(ScreenPlacement::ontoScreen(m_undockBounds, ScreenPlacement::Bounds::ClientArea));
     show();
     raise();
 }

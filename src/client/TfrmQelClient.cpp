@@ -571,14 +571,16 @@ void TfrmQelClient::changeEvent(QEvent *event)
 
 void TfrmQelClient::showEvent(QShowEvent *event)
 {
+    if (!m_placed) {
+        m_placed = true;
+        const QRect bounds(pos(), size());
+        const QRect placed = ScreenPlacement::ontoScreen(bounds);
+        if (placed != bounds) {
+            move(placed.topLeft());
+            resize(placed.size());
+        }
+    }
     QMainWindow::showEvent(event);
-    if (m_placed)
-        return;
-    m_placed = true;
-    // The stored bounds are applied once the window exists on the desktop.
-    setGeometry(ScreenPlacement::ontoScreen(m_bounds));
-    if (m_pendingState == 2)
-        setWindowState(Qt::WindowMaximized);
 }
 
 void TfrmQelClient::SetCurrentAddressIndex(int index)
@@ -598,53 +600,31 @@ TLxTapiAddress *TfrmQelClient::GetCurrentAddress() const
                                                                            : nullptr;
 }
 
-QRect TfrmQelClient::NormalBounds() const
-{
-    if (!m_placed)
-        return m_bounds;
-    const QRect normal = normalGeometry();
-    return normal.isValid() ? normal : geometry();
-}
-
-void TfrmQelClient::SetNormalBounds(const QRect &bounds)
-{
-    m_bounds = bounds;
-    if (m_placed)
-        setGeometry(bounds);
-}
-
+// The stored position is the frame's, as move() takes it, and the size the
+// client area's, as resize() takes it: read back the same way, a start and
+// a quit leave them as they were.
 void TfrmQelClient::SetTop(int top)
 {
-    QRect bounds = NormalBounds();
-    bounds.moveTop(top);
-    SetNormalBounds(bounds);
+    move(x(), top);
 }
 
 void TfrmQelClient::SetLeft(int left)
 {
-    QRect bounds = NormalBounds();
-    bounds.moveLeft(left);
-    SetNormalBounds(bounds);
+    move(left, y());
 }
 
 void TfrmQelClient::SetWidth(int width)
 {
-    QRect bounds = NormalBounds();
-    bounds.setWidth(width);
-    SetNormalBounds(bounds);
+    resize(width, height());
 }
 
 void TfrmQelClient::SetHeight(int height)
 {
-    QRect bounds = NormalBounds();
-    bounds.setHeight(height);
-    SetNormalBounds(bounds);
+    resize(width(), height);
 }
 
 int TfrmQelClient::GetWindowState() const
 {
-    if (!m_placed)
-        return m_pendingState;
     if (isMinimized())
         return 1;
     return isMaximized() ? 2 : 0;
@@ -654,9 +634,7 @@ void TfrmQelClient::SetWindowState(int state)
 {
     // A minimised start comes up normal: the window appears for the user
     // either way, and the tray takes it when minimised.
-    m_pendingState = state == 2 ? 2 : 0;
-    if (m_placed)
-        setWindowState(m_pendingState == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
+    setWindowState(state == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
 }
 
 int TfrmQelClient::GetColumnWidth(const QString &path) const

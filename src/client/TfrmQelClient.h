@@ -110,15 +110,16 @@ public:
     TLxTapiAddress *GetCurrentAddress() const override;
     void ClearDialNumber() override { m_dialNumber.clear(); }
 
-    // ILxClientLayout: the bounds are those of the window's client area,
-    // read and written alike, so a start and a quit leave them as they were.
-    int GetTop() const override { return NormalBounds().top(); }
+    // ILxClientLayout: the position of the frame and the size of the client
+    // area, read and written alike, so a start and a quit leave them as
+    // they were.
+    int GetTop() const override { return y(); }
     void SetTop(int top) override;
-    int GetLeft() const override { return NormalBounds().left(); }
+    int GetLeft() const override { return x(); }
     void SetLeft(int left) override;
-    int GetWidth() const override { return NormalBounds().width(); }
+    int GetWidth() const override { return width(); }
     void SetWidth(int width) override;
-    int GetHeight() const override { return NormalBounds().height(); }
+    int GetHeight() const override { return height(); }
     void SetHeight(int height) override;
     int GetWindowState() const override;
     void SetWindowState(int state) override;
@@ -153,8 +154,6 @@ private:
     void HotkeyDialSelected();
     void ShowNotBuiltYet(const QString &what);
     void ShowOptions();
-    QRect NormalBounds() const;
-    void SetNormalBounds(const QRect &bounds);
 
     TdmLxXpTapi *m_telephony;
     TdmQelConfigCnt *m_settings;
@@ -187,8 +186,6 @@ private:
     bool m_messageWaiting = false;
     bool m_callLogging = true;
     QList<int> m_callHotkeyIds;
-    QRect m_bounds;   // the client-area bounds while the window is not shown
-    int m_pendingState = 0;
     bool m_quitting = false;
     bool m_placed = false;
     int m_callsPaneHeight = 100;

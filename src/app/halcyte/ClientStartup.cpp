@@ -187,7 +187,9 @@ int ClientStartup::run(QApplication &app)
     QApplication::setQuitOnLastWindowClosed(false);
     ClientStartup startup;
     if (startup.start(app.arguments().mid(1))) {
-        QObject::connect(startup.mainWindow(), &TfrmQelClient::closed, &app, &QCoreApplication::quit);
+        // exit(), not quit(): quit() first asks every window to close, and
+        // a floating call display refuses.
+        QObject::connect(startup.mainWindow(), &TfrmQelClient::closed, &app, [] { QCoreApplication::exit(0); });
         app.exec();
     }
     return 0;
