@@ -263,7 +263,8 @@ private Q_SLOTS:
         QVERIFY(!display->GetDocked());
         QVERIFY(display->isVisible());
         QVERIFY(display->windowFlags() & Qt::WindowStaysOnTopHint);
-        QCOMPARE(display->GetUndockLeft(), display->geometry().left());
+        QCOMPARE(display->GetUndockLeft(), 100);
+        QCOMPARE(display->GetUndockTop(), 120);
         QVERIFY(display->Grid()->horizontalHeader()->isHidden());
 
         // Closing a floating display docks it; it is never destroyed.
