@@ -431,6 +431,20 @@ void TfrmQelClient::SetCallBuffer(CALLINFO_BUFFER selector, const QVariant &valu
     call->CallInfo()->put_CallInfoBuffer(selector, bytes);
 }
 
+void TfrmQelClient::AdoptCall(const std::shared_ptr<ITCallInfo> &callInfo,
+                              const std::shared_ptr<ITBasicCallControl> &callControl, const QString &dialedNumber)
+{
+    m_calls->AddCall(callInfo, callControl, dialedNumber);
+}
+
+void TfrmQelClient::CompleteAccountCode(int callId, const QString &accountCode)
+{
+    // The call's history row is updated once the history is kept; a live
+    // call carries the code into its row when it ends.
+    if (TLxTapiCall *call = m_calls->Calls()->FindItemID(callId))
+        call->AccountCode = accountCode;
+}
+
 void TfrmQelClient::SetCallEventHandler(ILxCallEventHandler *handler)
 {
     m_tracker->SetCallEventHandler(handler);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ILxCallDialogHost.h"
 #include "ILxTelephone.h"
 #include "LayoutInterfaces.h"
 #include "TapiConstants.h"
@@ -31,7 +32,7 @@ class TLxTrayMode;
 // close box or minimising it puts it into the tray; only Quit ends the
 // client. Its layout, and those of the windows it hosts, are loaded when
 // it is built and saved when it is destroyed.
-class TfrmQelClient : public QMainWindow, public ILxTelephone, public ILxClientLayout
+class TfrmQelClient : public QMainWindow, public ILxTelephone, public ILxClientLayout, public ILxCallDialogHost
 {
     Q_OBJECT
 
@@ -82,7 +83,15 @@ public:
     void SetCallEventHandler(ILxCallEventHandler *handler);
     void SetCallLog(ILxCallLog *log);
 
-    TLxCallList *CallList() const { return m_calls; }
+    // ILxCallDialogHost
+    TLxCallList *CallList() const override { return m_calls; }
+    TdmLxXpTapi *Telephony() const override { return m_telephony; }
+    TdmQelHelpRouter *HelpRouter() const override { return m_helpRouter; }
+    QWidget *DialogParent() override { return this; }
+    void AdoptCall(const std::shared_ptr<ITCallInfo> &callInfo, const std::shared_ptr<ITBasicCallControl> &callControl,
+                   const QString &dialedNumber) override;
+    void CompleteAccountCode(int callId, const QString &accountCode) override;
+
     TfrmQelCalls *CallDisplay() const { return m_callDisplay; }
     TLxCallTracker *CallTracker() const { return m_tracker; }
     TLxTrayMode *Tray() const { return m_tray; }
