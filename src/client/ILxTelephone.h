@@ -41,4 +41,19 @@ public:
     // nullptr while the index is -1.
     virtual TLxTapiAddress *GetCurrentAddress() const = 0;
     virtual void ClearDialNumber() = 0;
+
+    // Places a call to the dial number on the current line; true when a
+    // call was placed. Failures are shown ("Dialing Error"); the number and
+    // the dial options stay set unless the call was placed.
+    virtual bool Dial() = 0;
+    // SetDialNumber(text), then Dial().
+    virtual bool DialText(const QString &text) = 0;
+    // Sends one touch tone ("0"-"9", "*", "#") on the current call when it
+    // is connected and its line generates DTMF; false otherwise, silently.
+    virtual bool SendDigit(QChar digit) = 0;
+    // Hangs up the current call; false when nothing was asked of the line.
+    virtual bool DisconnectSelected() = 0;
+    // Picks the call parked at the (filtered) text up on the current line;
+    // failures are shown ("Unpark Error").
+    virtual bool Unpark(const QString &parkedAt) = 0;
 };

@@ -76,6 +76,18 @@ void TLxDockableForm::SetUndockBounds(const QRect &bounds)
         setGeometry(bounds);
 }
 
+void TLxDockableForm::SetUndockBound(Bound which, int value)
+{
+    QRect bounds = UndockBounds();
+    switch (which) {
+    case Bound::Top: bounds.moveTop(value); break;
+    case Bound::Left: bounds.moveLeft(value); break;
+    case Bound::Width: bounds.setWidth(value); break;
+    case Bound::Height: bounds.setHeight(value); break;
+    }
+    SetUndockBounds(bounds);
+}
+
 void TLxDockableForm::DockInto(QWidget *site)
 {
     if (IsFloating() && isVisible())

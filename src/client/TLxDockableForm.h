@@ -33,6 +33,9 @@ public:
     QRect UndockBounds() const;
     // Stores the bounds; a floating form also moves there.
     void SetUndockBounds(const QRect &bounds);
+    // One edge or extent of the floating bounds, as the layouts store them.
+    enum class Bound { Top, Left, Width, Height };
+    void SetUndockBound(Bound which, int value);
 
     // Puts the form into site, filling it, with its caption strip shown.
     void DockInto(QWidget *site);

@@ -99,34 +99,6 @@ int TfrmQelCalls::GetDockHeight() const
     return m_dockHeight;
 }
 
-void TfrmQelCalls::SetUndockTop(int top)
-{
-    QRect bounds = UndockBounds();
-    bounds.moveTop(top);
-    SetUndockBounds(bounds);
-}
-
-void TfrmQelCalls::SetUndockLeft(int left)
-{
-    QRect bounds = UndockBounds();
-    bounds.moveLeft(left);
-    SetUndockBounds(bounds);
-}
-
-void TfrmQelCalls::SetUndockWidth(int width)
-{
-    QRect bounds = UndockBounds();
-    bounds.setWidth(width);
-    SetUndockBounds(bounds);
-}
-
-void TfrmQelCalls::SetUndockHeight(int height)
-{
-    QRect bounds = UndockBounds();
-    bounds.setHeight(height);
-    SetUndockBounds(bounds);
-}
-
 int TfrmQelCalls::ColumnForPath(const QString &path) const
 {
     const int index = TdmQelConfigCnt::CallsColumnPaths().indexOf(path);

@@ -36,13 +36,13 @@ public:
     int GetDockHeight() const override;
     void SetDockHeight(int height) override { m_dockHeight = height; }
     int GetUndockTop() const override { return UndockBounds().top(); }
-    void SetUndockTop(int top) override;
+    void SetUndockTop(int top) override { SetUndockBound(Bound::Top, top); }
     int GetUndockLeft() const override { return UndockBounds().left(); }
-    void SetUndockLeft(int left) override;
+    void SetUndockLeft(int left) override { SetUndockBound(Bound::Left, left); }
     int GetUndockWidth() const override { return UndockBounds().width(); }
-    void SetUndockWidth(int width) override;
+    void SetUndockWidth(int width) override { SetUndockBound(Bound::Width, width); }
     int GetUndockHeight() const override { return UndockBounds().height(); }
-    void SetUndockHeight(int height) override;
+    void SetUndockHeight(int height) override { SetUndockBound(Bound::Height, height); }
     int GetColumnWidth(const QString &path) const override;
     void SetColumnWidth(const QString &path, int width) override;
     // 8, 10, 12, 14 or 16 points with header and row heights of 20 to 28;

@@ -2,7 +2,6 @@
 
 #include "CallFeatures.h"
 #include "ClientEvents.h"
-#include "DialNumberFilter.h"
 #include "ILxCallPopHost.h"
 #include "ITAddress.h"
 #include "ITCallInfo.h"
@@ -20,7 +19,11 @@
 #include "TdmLxXpTapi.h"
 #include "TdmQelConfigCnt.h"
 #include "TdmQelHelpRouter.h"
+#include "TLxCallActions.h"
+#include "TLxDialSelection.h"
+#include "TLxTelephone.h"
 #include "TfrmQelCalls.h"
+#include "TfrmQelPhone.h"
 #include "TfrmQelSignIn.h"
 
 #include <QActionGroup>
@@ -69,7 +72,10 @@ TfrmQelClient::TfrmQelClient(TdmLxXpTapi *telephony, TdmQelConfigCnt *settings, 
     , m_helpRouter(helpRouter)
     , m_hotkeys(hotkeys)
     , m_calls(new TLxCallList(this))
+    , m_telephone(new TLxTelephone(m_calls, settings, this))
     , m_tracker(new TLxCallTracker(m_calls, settings, this, this))
+    , m_actions(new TLxCallActions(m_calls, m_telephone, this, this))
+    , m_dialSelection(new TLxDialSelection(m_telephone, this, nullptr, this))
 {
     initClientResources();
     setObjectName(QStringLiteral("frmQelClient"));
@@ -79,9 +85,14 @@ TfrmQelClient::TfrmQelClient(TdmLxXpTapi *telephony, TdmQelConfigCnt *settings, 
     m_callDisplay = new TfrmQelCalls(m_calls->Model(), m_calls->Selection(), this);
     m_callDisplay->setWindowIcon(windowIcon());
     connect(m_callDisplay, &TLxDockableForm::undockRequested, this, &TfrmQelClient::UndockCallDisplay);
+    connect(m_callDisplay, &TfrmQelCalls::rowDoubleClicked, this, [this] {
+        m_actions->Update();
+        if (m_actions->Answer()->isEnabled())
+            m_actions->Answer()->trigger();
+    });
     CreateMenus();
     CreateConsole();
-    m_callDisplay->SetPopupMenu(m_callHandling);
+    connect(m_callDisplay->Grid(), &QWidget::customContextMenuRequested, this, [this] { ShowCallMenu(true); });
     m_tray = new TLxTrayMode(this, m_trayMenu, this);
 
     m_settings->LoadClientLayout(*this);
@@ -116,10 +127,13 @@ TfrmQelClient::~TfrmQelClient()
     try {
         m_settings->SaveClientLayout(*this);
         m_settings->SaveCallsLayout(*m_callDisplay);
+        if (m_phone)
+            m_settings->SavePhoneLayout(*m_phone);
     } catch (const std::exception &error) {
         qWarning("The window layout could not be saved: %s", error.what());
     }
-    // A floating display is a window of its own.
+    // A floating display or phone is a window of its own.
+    delete m_phone;
     delete m_callDisplay;
 }
 
@@ -160,7 +174,13 @@ void TfrmQelClient::CreateMenus()
 
     m_callHandling = new QMenu(this);
     m_callHandling->setObjectName(QStringLiteral("pabCallHandling"));
+    m_callHandling->addActions(m_actions->All());
+    m_sendToSeparator = m_callHandling->addSeparator();
+    m_sendTo = m_callHandling->addMenu(QStringLiteral("Send To"));
+    m_sendTo->setObjectName(QStringLiteral("pumSendTo"));
+    m_textSizeSeparator = m_callHandling->addSeparator();
     QMenu *textSize = m_callHandling->addMenu(QStringLiteral("Text Size"));
+    m_textSizeMenu = textSize->menuAction();
     textSize->setObjectName(QStringLiteral("mnuTextSize"));
     m_textSizes = new QActionGroup(this);
     for (const TextSizeItem &item : TextSizes) {
@@ -238,7 +258,7 @@ void TfrmQelClient::StartClient()
         const int current = m_settings->LoadDevices(tapi->Devices(), devices);
         if (current >= 0) {
             m_device = devices.at(current).device;
-            LoadAddresses(m_device->PermanentDeviceID());
+            m_telephone->LoadAddresses(m_device);
             tapi->MonitorDevice(m_device->PermanentDeviceID());
             AttachTapiEvents();
         }
@@ -246,9 +266,16 @@ void TfrmQelClient::StartClient()
         // The window then simply sees no calls.
         qWarning("The telephony device could not be monitored: %s", error.what());
     }
-    m_currentAddress = m_addresses.isEmpty() ? -1 : 0;
 
-    for (const TLxAddressEntry &entry : std::as_const(m_addresses)) {
+    m_phone = new TfrmQelPhone(m_telephone, this);
+    m_phone->setWindowIcon(windowIcon());
+    connect(m_phone, &TLxDockableForm::undockRequested, this, &TfrmQelClient::UndockPhone);
+    m_settings->LoadPhoneLayout(*m_phone);
+    if (!m_phone->Docked())
+        m_phone->Float();
+    m_console->setCurrentIndex(0);
+
+    for (const TLxAddressEntry &entry : m_telephone->GetAddressList()) {
         const bool waiting =
             TapiReads::orFallback([&] { return entry.address->Address()->get_MessageWaiting(); }, false);
         if (waiting) {
@@ -257,30 +284,9 @@ void TfrmQelClient::StartClient()
         }
     }
     // Without a docked soft phone the history is what the console shows.
-    m_console->setCurrentIndex(1);
+    if (!m_phone->Docked())
+        m_console->setCurrentIndex(1);
     RegisterCallHotkeys();
-}
-
-void TfrmQelClient::LoadAddresses(qint32 permanentDeviceId)
-{
-    m_addresses.clear();
-    TLxTapiDevices *devices = m_telephony->LxTAPI()->Devices();
-    if (!devices)
-        return;
-    for (const auto &device : *devices) {
-        if (device->PermanentDeviceID() != permanentDeviceId)
-            continue;
-        for (const auto &address : *device->Addresses()) {
-            if (address->Hide())
-                continue;
-            QString text =
-                TapiReads::orFallback([&] { return address->Address()->get_DialableAddress(); }, QString()).trimmed();
-            if (text.isEmpty())
-                text = address->AddressName();
-            m_addresses.append({text, address.get()});
-        }
-        return;
-    }
 }
 
 void TfrmQelClient::AttachTapiEvents()
@@ -387,12 +393,12 @@ void TfrmQelClient::HotkeyDisconnect()
 
 void TfrmQelClient::HotkeyDial()
 {
-    ShowNotBuiltYet(QStringLiteral("Dialing with the \"Call Dial\" hot key"));
+    m_telephone->DialText(m_phone ? m_phone->NumberText() : QString());
 }
 
 void TfrmQelClient::HotkeyDialSelected()
 {
-    ShowNotBuiltYet(QStringLiteral("Dialing selected text"));
+    m_dialSelection->Request();
 }
 
 void TfrmQelClient::ShowNotBuiltYet(const QString &what)
@@ -460,6 +466,12 @@ bool TfrmQelClient::event(QEvent *event)
     switch (int(event->type())) {
     case WM_DOCK_CALLS:
         DockCallDisplay();
+        return true;
+    case WM_DOCK_PHONE:
+        DockPhone();
+        return true;
+    case WM_DIAL_SELECTION:
+        m_dialSelection->Run();
         return true;
     case WM_POP_INBOUND:
         InboundPop(static_cast<CallPopEvent *>(event)->callId());
@@ -529,6 +541,44 @@ void TfrmQelClient::UndockCallDisplay()
     m_callDisplay->Float();
 }
 
+void TfrmQelClient::DockPhone()
+{
+    m_phone->DockInto(m_phoneSite);
+    m_console->setTabVisible(0, true);
+    m_console->setCurrentIndex(0);
+}
+
+void TfrmQelClient::UndockPhone()
+{
+    m_phone->SetDocked(false);
+    m_console->setTabVisible(0, false);
+    m_phone->Float();
+}
+
+void TfrmQelClient::ShowCallMenu(bool onCallDisplay)
+{
+    m_actions->Update(true);
+    // "Send To" lists the call-pop macros of the current call's direction
+    // once scripts are loaded; until then it has nothing to offer.
+    m_sendTo->clear();
+    const bool sendTo = !m_sendTo->isEmpty();
+    m_sendToSeparator->setVisible(sendTo);
+    m_sendTo->menuAction()->setVisible(sendTo);
+    m_textSizeSeparator->setVisible(onCallDisplay);
+    m_textSizeMenu->setVisible(onCallDisplay);
+    m_callHandling->popup(QCursor::pos());
+}
+
+bool TfrmQelClient::Get_MWI() const
+{
+    return m_telephone->GetMessageWaiting();
+}
+
+void TfrmQelClient::Set_MWI(bool on)
+{
+    m_telephone->SetMessageWaiting(on);
+}
+
 void TfrmQelClient::SetCallsPaneHeight(int height)
 {
     m_callsPaneHeight = std::max(height, FloatingPaneHeight);
@@ -564,6 +614,14 @@ void TfrmQelClient::Quit()
 
 void TfrmQelClient::closeEvent(QCloseEvent *event)
 {
+    if (QWidget *conference = m_actions->ConferenceDialog()) {
+        // Its calls would be lost: finish the conference first.
+        event->ignore();
+        m_quitting = false;
+        conference->raise();
+        conference->activateWindow();
+        return;
+    }
     if (!m_quitting) {
         // The close box, or the task bar's Close: to the tray.
         event->ignore();
@@ -572,6 +630,8 @@ void TfrmQelClient::closeEvent(QCloseEvent *event)
     }
     m_quitting = false;
     event->accept();
+    if (m_phone)
+        m_phone->hide();
     hide();
     Q_EMIT closed();
 }
@@ -595,23 +655,6 @@ void TfrmQelClient::showEvent(QShowEvent *event)
         }
     }
     QMainWindow::showEvent(event);
-}
-
-void TfrmQelClient::SetCurrentAddressIndex(int index)
-{
-    if (index >= -1 && index < m_addresses.size())
-        m_currentAddress = index;
-}
-
-void TfrmQelClient::SetDialNumber(const QString &text)
-{
-    m_dialNumber = DialNumberFilter::filter(text);
-}
-
-TLxTapiAddress *TfrmQelClient::GetCurrentAddress() const
-{
-    return m_currentAddress >= 0 && m_currentAddress < m_addresses.size() ? m_addresses.at(m_currentAddress).address
-                                                                           : nullptr;
 }
 
 // The stored position is the frame's, as move() takes it, and the size the

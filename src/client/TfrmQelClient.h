@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ILxCallDialogHost.h"
-#include "ILxTelephone.h"
 #include "LayoutInterfaces.h"
 #include "TapiConstants.h"
 
@@ -19,6 +18,10 @@ class TdmLxXpTapi;
 class TdmQelConfigCnt;
 class TdmQelHelpRouter;
 class TfrmQelCalls;
+class TfrmQelPhone;
+class TLxCallActions;
+class TLxDialSelection;
+class TLxTelephone;
 class TLxCallHistoryGrid;
 class TLxCallList;
 class TLxCallTracker;
@@ -32,7 +35,7 @@ class TLxTrayMode;
 // close box or minimising it puts it into the tray; only Quit ends the
 // client. Its layout, and those of the windows it hosts, are loaded when
 // it is built and saved when it is destroyed.
-class TfrmQelClient : public QMainWindow, public ILxTelephone, public ILxClientLayout, public ILxCallDialogHost
+class TfrmQelClient : public QMainWindow, public ILxClientLayout, public ILxCallDialogHost
 {
     Q_OBJECT
 
@@ -45,12 +48,10 @@ public:
 
     // Shows the call display, monitors the stored device (the setting
     // "Devices\CurrentID") and attaches the wrapper's events, picks the
-    // first line and registers the call hot keys. Without such a device, or when
+    // first line, opens the soft phone and registers the call hot keys. Without such a device, or when
     // monitoring fails, the window runs without calls.
     void StartClient();
 
-    // The monitored addresses of device: its lines not marked hidden.
-    void LoadAddresses(qint32 permanentDeviceId);
     // Assigns this window's handlers to all sixteen events of the wrapper.
     void AttachTapiEvents();
     // Releases the call hot keys and registers them again from settings.
@@ -74,8 +75,8 @@ public:
     // TapiError when the service refuses; does nothing without a call.
     void SetCallBuffer(CALLINFO_BUFFER selector, const QVariant &value);
 
-    bool Get_MWI() const { return m_messageWaiting; }
-    void Set_MWI(bool on) { m_messageWaiting = on; }
+    bool Get_MWI() const;
+    void Set_MWI(bool on);
 
     // Until scripts are loaded there is no pop host and every kind of call
     // event is disabled; the history log comes with the database.
@@ -93,6 +94,12 @@ public:
     void CompleteAccountCode(int callId, const QString &accountCode) override;
 
     TfrmQelCalls *CallDisplay() const { return m_callDisplay; }
+    // The line, the number and dial options, and the dialing operations.
+    TLxTelephone *Telephone() const { return m_telephone; }
+    TLxCallActions *CallActions() const { return m_actions; }
+    TLxDialSelection *DialSelection() const { return m_dialSelection; }
+    // The soft phone; nullptr before StartClient.
+    TfrmQelPhone *Phone() const { return m_phone; }
     TLxCallTracker *CallTracker() const { return m_tracker; }
     TLxTrayMode *Tray() const { return m_tray; }
     TLxTapiDevice *CurrentDevice() const { return m_device; }
@@ -100,24 +107,6 @@ public:
     TLxCallHistoryGrid *CallHistoryGrid() const { return m_historyGrid; }
     // The call grid's pop-up menu.
     QMenu *CallHandlingMenu() const { return m_callHandling; }
-
-    // ILxTelephone
-    int GetCurrentAddressIndex() const override { return m_currentAddress; }
-    void SetCurrentAddressIndex(int index) override;
-    QString GetDialNumber() const override { return m_dialNumber; }
-    void SetDialNumber(const QString &text) override;
-    bool GetCancelCallWaiting() const override { return m_cancelCallWaiting; }
-    void SetCancelCallWaiting(bool on) override { m_cancelCallWaiting = on; }
-    bool GetForceLocal() const override { return m_forceLocal; }
-    void SetForceLocal(bool on) override { m_forceLocal = on; }
-    bool GetForceLongDistance() const override { return m_forceLongDistance; }
-    void SetForceLongDistance(bool on) override { m_forceLongDistance = on; }
-    bool GetForceExternal() const override { return m_forceExternal; }
-    void SetForceExternal(bool on) override { m_forceExternal = on; }
-    bool GetMessageWaiting() const override { return m_messageWaiting; }
-    const TLxAddressList &GetAddressList() const override { return m_addresses; }
-    TLxTapiAddress *GetCurrentAddress() const override;
-    void ClearDialNumber() override { m_dialNumber.clear(); }
 
     // ILxClientLayout: the position of the frame and the size of the client
     // area, read and written alike, so a start and a quit leave them as
@@ -152,6 +141,9 @@ private:
     void CreateConsole();
     void DockCallDisplay();
     void UndockCallDisplay();
+    void DockPhone();
+    void UndockPhone();
+    void ShowCallMenu(bool onCallDisplay);
     void SetCallsPaneHeight(int height);
     int CallsPaneHeight() const;
     void InboundPop(int callId);
@@ -171,7 +163,11 @@ private:
     ILxCallPopHost *m_popHost = nullptr;
 
     TLxCallList *m_calls;
+    TLxTelephone *m_telephone;
     TLxCallTracker *m_tracker;
+    TLxCallActions *m_actions;
+    TLxDialSelection *m_dialSelection;
+    TfrmQelPhone *m_phone = nullptr;
     TfrmQelCalls *m_callDisplay;
     TLxTrayMode *m_tray = nullptr;
     QSplitter *m_splitter;
@@ -182,17 +178,13 @@ private:
     TLxCallHistoryGrid *m_historyGrid;
     QMenu *m_trayMenu;
     QMenu *m_callHandling;
+    QAction *m_sendToSeparator;
+    QMenu *m_sendTo;
+    QAction *m_textSizeSeparator;
+    QAction *m_textSizeMenu;
     QActionGroup *m_textSizes;
 
     TLxTapiDevice *m_device = nullptr;
-    TLxAddressList m_addresses;
-    int m_currentAddress = -1;
-    QString m_dialNumber;
-    bool m_cancelCallWaiting = false;
-    bool m_forceLocal = false;
-    bool m_forceLongDistance = false;
-    bool m_forceExternal = false;
-    bool m_messageWaiting = false;
     bool m_callLogging = true;
     QList<int> m_callHotkeyIds;
     bool m_quitting = false;

@@ -11,6 +11,7 @@
 #include "TLxCallListModel.h"
 #include "TLxCallTracker.h"
 #include "TLxTapiCalls.h"
+#include "TLxTelephone.h"
 #include "TapiService.h"
 #include "TdmLxXpTapi.h"
 #include "TdmQelConfigCnt.h"
@@ -222,7 +223,7 @@ private Q_SLOTS:
     {
         Fixture f;
         f.settings.SetAutoPopOut(true);
-        const auto line = f.window->GetCurrentAddress()->Address();
+        const auto line = f.window->Telephone()->GetCurrentAddress()->Address();
         const auto control = line->CreateCall(QStringLiteral("4165550199"), LINEADDRESSTYPE_PHONENUMBER, TAPIMEDIATYPE_AUDIO);
         const auto info = std::dynamic_pointer_cast<ITCallInfo>(control);
         f.window->CallList()->AddCall(info, control, QStringLiteral("4165550199"));

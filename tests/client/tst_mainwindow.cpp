@@ -6,6 +6,7 @@
 #include "RecordingPresenter.h"
 #include "Registry.h"
 #include "TLxCallHistoryGrid.h"
+#include "TLxTelephone.h"
 #include "TLxTrayMode.h"
 #include "TdmLxXpTapi.h"
 #include "TdmQelConfigCnt.h"
@@ -86,10 +87,14 @@ private Q_SLOTS:
         auto *tray = window->findChild<QMenu *>("pabTrayIcon");
         QVERIFY(tray);
         QCOMPARE(captions(tray->actions()), (QStringList{"Show QEL Halcyte Client", "-", "&Quit Halcyte"}));
-        // The Telephone tab waits for the soft phone; the history shows.
+        // The Telephone tab shows only with the soft phone docked in it.
         QCOMPARE(window->Console()->count(), 2);
         QVERIFY(!window->Console()->isTabVisible(0));
         QCOMPARE(window->Console()->tabText(1), QStringLiteral("Call History"));
+        auto *calls = window->findChild<QMenu *>("pabCallHandling");
+        QCOMPARE(captions(calls->actions()),
+                 (QStringList{"Answer", "Conference", "Disconnect", "Hold", "Park", "Transfer", "-", "Send To", "-",
+                              "Text Size"}));
     }
 
     void closeBoxKeepsTheClientAndQuitEndsIt()
@@ -119,16 +124,18 @@ private Q_SLOTS:
         auto window = f.window();
         window->StartClient();
         QVERIFY(window->CurrentDevice());
-        QCOMPARE(window->GetAddressList().size(), 1);
-        QCOMPARE(window->GetAddressList().at(0).text, QStringLiteral("202"));
-        QCOMPARE(window->GetCurrentAddressIndex(), 0);
+        QCOMPARE(window->Telephone()->GetAddressList().size(), 1);
+        QCOMPARE(window->Telephone()->GetAddressList().at(0).text, QStringLiteral("202"));
+        QCOMPARE(window->Telephone()->GetCurrentAddressIndex(), 0);
         QCOMPARE(f.service->registrations.size(), std::size_t(1));
-        QCOMPARE(window->Console()->currentIndex(), 1);
+        // The soft phone docks at the first start: its tab shows.
+        QTRY_VERIFY(window->Console()->isTabVisible(0));
+        QCOMPARE(window->Console()->currentIndex(), 0);
 
-        window->SetCurrentAddressIndex(5);   // out of range: ignored
-        QCOMPARE(window->GetCurrentAddressIndex(), 0);
-        window->SetCurrentAddressIndex(-1);
-        QCOMPARE(window->GetCurrentAddress(), nullptr);
+        window->Telephone()->SetCurrentAddressIndex(5);   // out of range: ignored
+        QCOMPARE(window->Telephone()->GetCurrentAddressIndex(), 0);
+        window->Telephone()->SetCurrentAddressIndex(-1);
+        QCOMPARE(window->Telephone()->GetCurrentAddress(), nullptr);
     }
 
     void withoutShownLinesNoLineIsCurrent()
@@ -139,7 +146,7 @@ private Q_SLOTS:
             f.settings.WriteBoolean(QStringLiteral("Devices\\Device7\\Addresses\\%1\\Hide").arg(line), true);
         auto window = f.window();
         window->StartClient();
-        QCOMPARE(window->GetCurrentAddressIndex(), -1);
+        QCOMPARE(window->Telephone()->GetCurrentAddressIndex(), -1);
         QVERIFY(f.service->registrations.empty());
     }
 
@@ -149,7 +156,7 @@ private Q_SLOTS:
         auto window = f.window();
         window->StartClient();
         QCOMPARE(window->CurrentDevice(), nullptr);
-        QCOMPARE(window->GetCurrentAddressIndex(), -1);
+        QCOMPARE(window->Telephone()->GetCurrentAddressIndex(), -1);
         QVERIFY(f.service->registrations.empty());
     }
 
@@ -169,8 +176,8 @@ private Q_SLOTS:
         QFETCH(QString, number);
         Fixture f;
         auto window = f.window();
-        window->SetDialNumber(text);
-        QCOMPARE(window->GetDialNumber(), number);
+        window->Telephone()->SetDialNumber(text);
+        QCOMPARE(window->Telephone()->GetDialNumber(), number);
     }
 
     void textSizes_data()
