@@ -64,6 +64,15 @@ public:
     // Shows, restores and raises the window, as a refused second start asks.
     void BringToFront() { SetTrayMode(false); }
 
+    // The call hot keys: answer the one ringing call that can be answered,
+    // dial the soft phone's number, dial the text selected in the
+    // foreground application, hang up the one connected call that can be.
+    // With more than one candidate, the answer and hang-up keys do nothing.
+    void HotkeyAnswer();
+    void HotkeyDial();
+    void HotkeyDialSelected();
+    void HotkeyDisconnect();
+
     // 8, 10, 12, 14 or 16 points for the call display, and the matching
     // Text Size item checked ("Smallest" for any other size).
     void SetTextSize(int points);
@@ -149,10 +158,6 @@ private:
     void InboundPop(int callId);
     void OutboundPop(int callId);
     void RunMacro(int macroId, int callId);
-    void HotkeyAnswer();
-    void HotkeyDisconnect();
-    void HotkeyDial();
-    void HotkeyDialSelected();
     void ShowNotBuiltYet(const QString &what);
     void ShowOptions();
 
