@@ -5,7 +5,6 @@
 #include "TdmQelConfigCnt.h"
 
 #include <QHeaderView>
-#include <QMenu>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -68,8 +67,12 @@ TfrmQelCalls::TfrmQelCalls(QAbstractItemModel *model, QItemSelectionModel *selec
     }
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
-        if (m_popupMenu)
-            m_popupMenu->popup(m_grid->viewport()->mapToGlobal(position));
+        // The menu acts on the call it was opened on.
+        const QModelIndex index = m_grid->indexAt(position);
+        if (index.isValid())
+            m_grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect
+                                                                 | QItemSelectionModel::Rows);
+        Q_EMIT callMenuRequested();
     });
     connect(m_grid, &QAbstractItemView::doubleClicked, this, &TfrmQelCalls::rowDoubleClicked);
     ContentLayout()->addWidget(m_grid);

@@ -5,7 +5,6 @@
 
 class QAbstractItemModel;
 class QItemSelectionModel;
-class QMenu;
 class QTableView;
 
 // "Call Display": the live calls as a grid whose current row is the
@@ -23,8 +22,6 @@ public:
     TfrmQelCalls(QAbstractItemModel *model, QItemSelectionModel *selection, QObject *owner);
 
     QTableView *Grid() const { return m_grid; }
-    // The menu the grid opens on a right click.
-    void SetPopupMenu(QMenu *menu) { m_popupMenu = menu; }
 
     // Shows the header while docked, hides it while floating.
     void SetDocked(bool docked) override;
@@ -56,12 +53,14 @@ public:
 Q_SIGNALS:
     // A double-click on a row: the owner answers the call when it can.
     void rowDoubleClicked();
+    // A right click: the row under the pointer is current; the owner shows
+    // the call menu.
+    void callMenuRequested();
 
 private:
     int ColumnForPath(const QString &path) const;
 
     QTableView *m_grid;
-    QMenu *m_popupMenu = nullptr;
     int m_dockHeight = 100;
     int m_paneHeight = -1;
     int m_textSize = 8;

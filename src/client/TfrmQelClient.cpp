@@ -92,7 +92,7 @@ TfrmQelClient::TfrmQelClient(TdmLxXpTapi *telephony, TdmQelConfigCnt *settings, 
     });
     CreateMenus();
     CreateConsole();
-    connect(m_callDisplay->Grid(), &QWidget::customContextMenuRequested, this, [this] { ShowCallMenu(true); });
+    connect(m_callDisplay, &TfrmQelCalls::callMenuRequested, this, [this] { ShowCallMenu(true); });
     m_tray = new TLxTrayMode(this, m_trayMenu, this);
 
     m_settings->LoadClientLayout(*this);

@@ -110,8 +110,11 @@ QWidget *TfrmQelPhone::CreateGeneralPage()
     label->setBuddy(m_number);
     number->addWidget(label);
     number->addWidget(m_number, 1);
+    auto *padColumn = new QVBoxLayout;
+    padColumn->addLayout(pad);
+    padColumn->addStretch();
     auto *body = new QHBoxLayout;
-    body->addLayout(pad, 1);
+    body->addLayout(padColumn, 1);
     body->addLayout(buttons);
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(4, 4, 4, 4);
