@@ -8,6 +8,7 @@
 #include "MessagePresenter.h"
 #include "ScreenPlacement.h"
 #include "TLxCallHistoryGrid.h"
+#include "TLxCallHistoryPage.h"
 #include "TLxCallList.h"
 #include "TLxCallListModel.h"
 #include "TLxCallTracker.h"
@@ -16,6 +17,7 @@
 #include "TLxTrayMode.h"
 #include "TapiEvents.h"
 #include "TapiReads.h"
+#include "TdmLxAccCallHist.h"
 #include "TdmLxXpTapi.h"
 #include "TdmQelConfigCnt.h"
 #include "TdmQelHelpRouter.h"
@@ -47,7 +49,6 @@ namespace {
 // Help contexts of the window's parts.
 constexpr int TelephoneHelp = 275;
 constexpr int CallDisplayHelp = 285;
-constexpr int CallHistoryHelp = 295;
 
 // The height the bottom pane keeps while the call display floats.
 constexpr int FloatingPaneHeight = 30;
@@ -65,12 +66,13 @@ const TextSizeItem TextSizes[] = {{"mnuSmallest", "Smallest", 8}, {"mnuSmaller",
 } // namespace
 
 TfrmQelClient::TfrmQelClient(TdmLxXpTapi *telephony, TdmQelConfigCnt *settings, TdmQelHelpRouter *helpRouter,
-                             TLxHotkeyEngine *hotkeys, QWidget *parent)
+                             TLxHotkeyEngine *hotkeys, TdmLxAccCallHist *history, QWidget *parent)
     : QMainWindow(parent)
     , m_telephony(telephony)
     , m_settings(settings)
     , m_helpRouter(helpRouter)
     , m_hotkeys(hotkeys)
+    , m_history(history)
     , m_calls(new TLxCallList(this))
     , m_telephone(new TLxTelephone(m_calls, settings, this))
     , m_tracker(new TLxCallTracker(m_calls, settings, this, this))
@@ -94,6 +96,7 @@ TfrmQelClient::TfrmQelClient(TdmLxXpTapi *telephony, TdmQelConfigCnt *settings, 
     CreateConsole();
     connect(m_callDisplay, &TfrmQelCalls::callMenuRequested, this, [this] { ShowCallMenu(true); });
     m_tray = new TLxTrayMode(this, m_trayMenu, this);
+    m_tracker->SetCallLog(m_history);
 
     m_settings->LoadClientLayout(*this);
     m_settings->LoadCallsLayout(*m_callDisplay);
@@ -206,14 +209,10 @@ void TfrmQelClient::CreateConsole()
     // The tab shows only while the soft phone is docked in it.
     m_console->setTabVisible(0, false);
 
-    auto *history = new QWidget;
-    history->setObjectName(QStringLiteral("rtbsCallHist"));
-    history->setProperty("helpContext", CallHistoryHelp);
-    m_historyGrid = new TLxCallHistoryGrid;
-    auto *historyLayout = new QVBoxLayout(history);
-    historyLayout->setContentsMargins(0, 0, 0, 0);
-    historyLayout->addWidget(m_historyGrid);
-    m_console->addTab(history, QStringLiteral("Call History"));
+    m_historyPage = new TLxCallHistoryPage(m_history, m_telephone);
+    connect(m_historyPage, &TLxCallHistoryPage::exportRequested, this,
+            [this] { ShowNotBuiltYet(QStringLiteral("Exporting the call history")); });
+    m_console->addTab(m_historyPage, QStringLiteral("Call History"));
 
     m_callsPane = new QWidget;
     m_callsPane->setObjectName(QStringLiteral("rpnlCalls"));
@@ -445,20 +444,17 @@ void TfrmQelClient::AdoptCall(const std::shared_ptr<ITCallInfo> &callInfo,
 
 void TfrmQelClient::CompleteAccountCode(int callId, const QString &accountCode)
 {
-    // The call's history row is updated once the history is kept; a live
-    // call carries the code into its row when it ends.
+    // A live call carries the code into its history row when it ends; an
+    // ended one has its row, written in this run, updated.
     if (TLxTapiCall *call = m_calls->Calls()->FindItemID(callId))
         call->AccountCode = accountCode;
+    else if (m_history)
+        m_history->SetAccountCode(callId, accountCode);
 }
 
 void TfrmQelClient::SetCallEventHandler(ILxCallEventHandler *handler)
 {
     m_tracker->SetCallEventHandler(handler);
-}
-
-void TfrmQelClient::SetCallLog(ILxCallLog *log)
-{
-    m_tracker->SetCallLog(log);
 }
 
 bool TfrmQelClient::event(QEvent *event)
@@ -696,10 +692,25 @@ void TfrmQelClient::SetWindowState(int state)
 
 int TfrmQelClient::GetColumnWidth(const QString &path) const
 {
-    return m_historyGrid->ColumnWidthByPath(path);
+    return CallHistoryGrid()->ColumnWidthByPath(path);
 }
 
 void TfrmQelClient::SetColumnWidth(const QString &path, int width)
 {
-    m_historyGrid->SetColumnWidthByPath(path, width);
+    CallHistoryGrid()->SetColumnWidthByPath(path, width);
+}
+
+TLxCallHistoryGrid *TfrmQelClient::CallHistoryGrid() const
+{
+    return m_historyPage->Grid();
+}
+
+bool TfrmQelClient::GetCallLogging() const
+{
+    return m_historyPage->LoggingOn()->isChecked();
+}
+
+void TfrmQelClient::SetCallLogging(bool on)
+{
+    (on ? m_historyPage->LoggingOn() : m_historyPage->LoggingOff())->trigger();
 }

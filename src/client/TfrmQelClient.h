@@ -14,6 +14,7 @@ class QActionGroup;
 class QMenu;
 class QSplitter;
 class QTabWidget;
+class TdmLxAccCallHist;
 class TdmLxXpTapi;
 class TdmQelConfigCnt;
 class TdmQelHelpRouter;
@@ -23,6 +24,7 @@ class TLxCallActions;
 class TLxDialSelection;
 class TLxTelephone;
 class TLxCallHistoryGrid;
+class TLxCallHistoryPage;
 class TLxCallList;
 class TLxCallTracker;
 class TLxHotkeyEngine;
@@ -41,9 +43,11 @@ class TfrmQelClient : public QMainWindow, public ILxClientLayout, public ILxCall
 
 public:
     // The four hot-key texts are read from settings when the hot keys are
-    // registered, on hotkeys (shared with the call-pop macros).
+    // registered, on hotkeys (shared with the call-pop macros). history
+    // logs the calls that end and fills the history tab; without it (no
+    // database) nothing is logged.
     TfrmQelClient(TdmLxXpTapi *telephony, TdmQelConfigCnt *settings, TdmQelHelpRouter *helpRouter,
-                  TLxHotkeyEngine *hotkeys, QWidget *parent = nullptr);
+                  TLxHotkeyEngine *hotkeys, TdmLxAccCallHist *history = nullptr, QWidget *parent = nullptr);
     ~TfrmQelClient() override;
 
     // Shows the call display, monitors the stored device (the setting
@@ -91,7 +95,6 @@ public:
     // event is disabled; the history log comes with the database.
     void SetCallPopHost(ILxCallPopHost *host) { m_popHost = host; }
     void SetCallEventHandler(ILxCallEventHandler *handler);
-    void SetCallLog(ILxCallLog *log);
 
     // ILxCallDialogHost
     TLxCallList *CallList() const override { return m_calls; }
@@ -113,7 +116,8 @@ public:
     TLxTrayMode *Tray() const { return m_tray; }
     TLxTapiDevice *CurrentDevice() const { return m_device; }
     QTabWidget *Console() const { return m_console; }
-    TLxCallHistoryGrid *CallHistoryGrid() const { return m_historyGrid; }
+    TLxCallHistoryGrid *CallHistoryGrid() const;
+    TLxCallHistoryPage *CallHistoryPage() const { return m_historyPage; }
     // The call grid's pop-up menu.
     QMenu *CallHandlingMenu() const { return m_callHandling; }
 
@@ -130,8 +134,8 @@ public:
     void SetHeight(int height) override;
     int GetWindowState() const override;
     void SetWindowState(int state) override;
-    bool GetCallLogging() const override { return m_callLogging; }
-    void SetCallLogging(bool on) override { m_callLogging = on; }
+    bool GetCallLogging() const override;
+    void SetCallLogging(bool on) override;
     int GetColumnWidth(const QString &path) const override;
     void SetColumnWidth(const QString &path, int width) override;
 
@@ -180,7 +184,8 @@ private:
     QWidget *m_phoneSite;
     QWidget *m_callsPane;
     QWidget *m_queueSite;
-    TLxCallHistoryGrid *m_historyGrid;
+    TdmLxAccCallHist *m_history;
+    TLxCallHistoryPage *m_historyPage;
     QMenu *m_trayMenu;
     QMenu *m_callHandling;
     QAction *m_sendToSeparator;
@@ -190,7 +195,6 @@ private:
     QActionGroup *m_textSizes;
 
     TLxTapiDevice *m_device = nullptr;
-    bool m_callLogging = true;
     QList<int> m_callHotkeyIds;
     bool m_quitting = false;
     bool m_placed = false;

@@ -8,6 +8,8 @@
 #include "Registry.h"
 #include "SingleInstanceGuard.h"
 #include "TelephonyKeys.h"
+#include "TdmLxAccCallHist.h"
+#include "TdmLxAccess.h"
 #include "TdmLxXpTapi.h"
 #include "TdmQelConfigCnt.h"
 #include "TdmQelHelpRouter.h"
@@ -59,8 +61,10 @@ ClientStartup::~ClientStartup()
     m_quitSignals.reset();
     m_mainWindow.reset();
     m_hotkeys.reset();
+    m_history.reset();
     m_telephony.reset();
     m_helpRouter.reset();
+    m_access.reset();
     m_settings.reset();
     m_guard.reset();
 }
@@ -136,8 +140,13 @@ bool ClientStartup::startModules(const QStringList &arguments)
         m_settings->SetCheckTcpIp(false);
     }
 
-    if (isCompactStart(arguments))
+    // The local database; a file it cannot use is reported and the client
+    // runs without history.
+    m_access = std::make_unique<TdmLxAccess>();
+    if (isCompactStart(arguments)) {
+        m_access->CompactAndRepair();
         return false;
+    }
 
     m_helpRouter = std::make_unique<TdmQelHelpRouter>();
     m_helpRouter->setHelpFile(TdmQelHelpRouter::defaultHelpFile(QCoreApplication::applicationFilePath()));
@@ -150,12 +159,14 @@ bool ClientStartup::startModules(const QStringList &arguments)
         qWarning("The country list could not be stored: %s", error.what());
     }
     m_telephony = std::make_unique<TdmLxXpTapi>();
+    if (m_access->IsOpen())
+        m_history = std::make_unique<TdmLxAccCallHist>(m_access.get());
 
     // One hot-key registry for the whole process: the call hot keys and the
     // call-pop macros' keys share it.
     m_hotkeys = std::make_unique<TLxHotkeyEngine>();
     m_mainWindow = std::make_unique<TfrmQelClient>(m_telephony.get(), m_settings.get(), m_helpRouter.get(),
-                                                   m_hotkeys.get());
+                                                   m_hotkeys.get(), m_history.get());
     // The running instance does not act on a refused start's command line;
     // it only comes to the front.
     QObject::connect(m_guard.get(), &SingleInstanceGuard::activationRequested, m_mainWindow.get(),

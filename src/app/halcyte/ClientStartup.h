@@ -7,6 +7,8 @@
 class QApplication;
 class QuitSignals;
 class SingleInstanceGuard;
+class TdmLxAccCallHist;
+class TdmLxAccess;
 class TdmQelConfigCnt;
 class TdmQelHelpRouter;
 class TdmLxXpTapi;
@@ -58,8 +60,10 @@ private:
     // In order of creation; destroyed in reverse.
     std::unique_ptr<SingleInstanceGuard> m_guard;
     std::unique_ptr<TdmQelConfigCnt> m_settings;
+    std::unique_ptr<TdmLxAccess> m_access;
     std::unique_ptr<TdmQelHelpRouter> m_helpRouter;
     std::unique_ptr<TdmLxXpTapi> m_telephony;
+    std::unique_ptr<TdmLxAccCallHist> m_history;
     std::unique_ptr<TLxHotkeyEngine> m_hotkeys;
     std::unique_ptr<TfrmQelClient> m_mainWindow;
     std::unique_ptr<QuitSignals> m_quitSignals;
