@@ -95,23 +95,32 @@ void TLxCallActions::ToggleHold()
     }
 }
 
-void TLxCallActions::ParkCall()
+bool TLxCallActions::Check(const TLxTapiCall *call, quint32 feature, const QString &featureRefusal,
+                           std::initializer_list<int> states, const QString &stateRefusal)
 {
-    const TLxTapiCall *call = m_calls->SelectedCall();
     QString refusal;
     std::optional<quint32> features;
     if (!call)
         refusal = QStringLiteral("Call entry could not be located.");
     else if (!(features = CallFeatures::features(*call)))
         refusal = QStringLiteral("Unable to retrieve appearance capabilities.");
-    else if (!(*features & LINECALLFEATURE_PARK))
-        refusal = QStringLiteral("Park is not a supported call feature on this appearance.");
-    else if (CallFeatures::state(*call) != CS_CONNECTED)
-        refusal = QStringLiteral("Call is not in a connected state.  Only connected calls can be parked.");
-    if (!refusal.isEmpty()) {
-        showError(refusal);
+    else if (!(*features & feature))
+        refusal = featureRefusal;
+    else if (const auto state = CallFeatures::state(*call);
+             !state || std::find(states.begin(), states.end(), *state) == states.end())
+        refusal = stateRefusal;
+    if (refusal.isEmpty())
+        return true;
+    showError(refusal);
+    return false;
+}
+
+void TLxCallActions::ParkCall()
+{
+    const TLxTapiCall *call = m_calls->SelectedCall();
+    if (!Check(call, LINECALLFEATURE_PARK, QStringLiteral("Park is not a supported call feature on this appearance."),
+               {CS_CONNECTED}, QStringLiteral("Call is not in a connected state.  Only connected calls can be parked.")))
         return;
-    }
     QString orbit;
     try {
         orbit = call->GetBasicCallControl()->ParkIndirect();
@@ -128,20 +137,10 @@ void TLxCallActions::ParkCall()
 void TLxCallActions::TransferCall()
 {
     const TLxTapiCall *call = m_calls->SelectedCall();
-    QString refusal;
-    std::optional<quint32> features;
-    if (!call)
-        refusal = QStringLiteral("Call entry could not be located.");
-    else if (!(features = CallFeatures::features(*call)))
-        refusal = QStringLiteral("Unable to retrieve appearance capabilities.");
-    else if (!(*features & LINECALLFEATURE_SETUPTRANSFER))
-        refusal = QStringLiteral("Call transfers are not a supported feature on this appearance.");
-    else if (const auto state = CallFeatures::state(*call); state != CS_CONNECTED && state != CS_HOLD)
-        refusal = QStringLiteral("Only a call that is in a connected or on-hold state, may be transferred.");
-    if (!refusal.isEmpty()) {
-        showError(refusal);
+    if (!Check(call, LINECALLFEATURE_SETUPTRANSFER,
+               QStringLiteral("Call transfers are not a supported feature on this appearance."), {CS_CONNECTED, CS_HOLD},
+               QStringLiteral("Only a call that is in a connected or on-hold state, may be transferred.")))
         return;
-    }
     showMessage(QStringLiteral("Call Transfer"), QStringLiteral("The transfer dialog is not available yet."));
 }
 

@@ -7,6 +7,7 @@ class ILxCallDialogHost;
 class QAction;
 class QWidget;
 class TLxCallList;
+class TLxTapiCall;
 class TLxTelephone;
 
 // The six actions on the current call: Answer, Conference, Disconnect,
@@ -45,6 +46,11 @@ public:
     void ConferenceCall();
 
 private:
+    // The checks before a park or a transfer: a current call, readable
+    // line features containing feature, a state among states. A failed
+    // check is shown in an "Error" box.
+    static bool Check(const TLxTapiCall *call, quint32 feature, const QString &featureRefusal,
+                      std::initializer_list<int> states, const QString &stateRefusal);
     QAction *makeAction(const char *name, const QString &caption, void (TLxCallActions::*run)());
 
     TLxCallList *m_calls;
