@@ -3,6 +3,7 @@
 #include "CsvWriter.h"
 #include "DbaseWriter.h"
 #include "ExportRun.h"
+#include "LotusWriter.h"
 #include "XmlRowsetWriter.h"
 
 #include <QIODevice>
@@ -24,6 +25,10 @@ bool writeType(ExportFormat::Type type, ExportRun &run, QIODevice &main, QIODevi
         return DbaseWriter::write(run, DbaseWriter::Level::Dbase4, main, companion);
     case ExportFormat::Dbase5:
         return DbaseWriter::write(run, DbaseWriter::Level::Dbase5, main, companion);
+    case ExportFormat::LotusWk1:
+        return LotusWriter::write(run, LotusWriter::Release::Wk1, main);
+    case ExportFormat::LotusWk3:
+        return LotusWriter::write(run, LotusWriter::Release::Wk3, main);
     case ExportFormat::Text:
         return CsvWriter::write(run, main);
     case ExportFormat::Xml:
