@@ -14,6 +14,7 @@ class ExportRun
 public:
     ExportRun(const ExportTable &table, const ExportProgress &progress);
 
+    const QString &tableName() const { return m_table.name(); }
     const QList<ExportColumn> &columns() const { return m_table.columns(); }
     qint64 total() const { return m_total; }
 

@@ -1,5 +1,6 @@
 #include "ExportWriter.h"
 
+#include "BiffWriter.h"
 #include "CsvWriter.h"
 #include "DbaseWriter.h"
 #include "ExportRun.h"
@@ -25,6 +26,15 @@ bool writeType(ExportFormat::Type type, ExportRun &run, QIODevice &main, QIODevi
         return DbaseWriter::write(run, DbaseWriter::Level::Dbase4, main, companion);
     case ExportFormat::Dbase5:
         return DbaseWriter::write(run, DbaseWriter::Level::Dbase5, main, companion);
+    case ExportFormat::Excel3:
+        return BiffWriter::write(run, BiffWriter::Version::Biff3, main);
+    case ExportFormat::Excel4:
+        return BiffWriter::write(run, BiffWriter::Version::Biff4, main);
+    case ExportFormat::Excel5:
+        return BiffWriter::write(run, BiffWriter::Version::Biff5, main);
+    case ExportFormat::Excel97:
+    case ExportFormat::Excel2000:
+        return BiffWriter::write(run, BiffWriter::Version::Biff8, main);
     case ExportFormat::LotusWk1:
         return LotusWriter::write(run, LotusWriter::Release::Wk1, main);
     case ExportFormat::LotusWk3:
