@@ -25,6 +25,30 @@ private:
     qint64 m_given;
 };
 
+// A disk that fills up after `room` bytes.
+class FullDevice : public QIODevice
+{
+public:
+    explicit FullDevice(qint64 room) : m_room(room)
+    {
+        open(QIODevice::ReadWrite);
+        setErrorString(QStringLiteral("No space left on device"));
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 size) override
+    {
+        if (size > m_room)
+            return -1;
+        m_room -= size;
+        return size;
+    }
+
+private:
+    qint64 m_room;
+};
+
 } // namespace
 
 class TestExportFormat : public QObject
@@ -161,6 +185,29 @@ private slots:
         const ExportResult result = ExportWriter::write(ExportFormat::Type(type), table, &out);
         QCOMPARE(result.status, ExportResult::Status::Failed);
         QVERIFY2(result.message.contains(message), qPrintable(result.message));
+    }
+
+    void deviceFull_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("text") << int(ExportFormat::Text);
+        QTest::newRow("xml") << int(ExportFormat::Xml);
+        QTest::newRow("dbase4") << int(ExportFormat::Dbase4);
+        QTest::newRow("wk1") << int(ExportFormat::LotusWk1);
+        QTest::newRow("excel4") << int(ExportFormat::Excel4);
+        QTest::newRow("excel97") << int(ExportFormat::Excel97);
+    }
+    void deviceFull()
+    {
+        QFETCH(int, type);
+        ExportRowList source(ExportFixture::rows());
+        const ExportTable table(QStringLiteral("tblCallHist"), ExportTable::callHistoryColumns(), &source);
+        FullDevice main(600);
+        QBuffer memo;
+        memo.open(QIODevice::ReadWrite);
+        const ExportResult result = ExportWriter::write(ExportFormat::Type(type), table, &main, &memo);
+        QCOMPARE(result.status, ExportResult::Status::Failed);
+        QVERIFY2(result.message.contains(QStringLiteral("No space left on device")), qPrintable(result.message));
     }
 };
 
