@@ -8,6 +8,8 @@
 #include <QIODevice>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace {
 
 using Version = BiffWriter::Version;

@@ -9,6 +9,9 @@
 #include <QSet>
 #include <QtEndian>
 
+#include <cstring>
+#include <optional>
+
 namespace {
 
 constexpr int BlockSize = 512;

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 // Worksheet sizes: BIFF2 to BIFF5 address rows with 14 bits in practice
