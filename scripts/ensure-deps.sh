@@ -11,6 +11,7 @@ packages=(
     libxcb-xkb-dev libxkbcommon-dev
     libbenchmark-dev lua5.4 libphonenumber-dev
     libsqlite3-dev
+    python3-dbfread python3-xlrd libwps-tools
     xvfb xauth dbus x11-utils openbox
 )
 
