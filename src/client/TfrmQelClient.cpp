@@ -9,6 +9,7 @@
 #include "ScreenPlacement.h"
 #include "TLxCallHistoryGrid.h"
 #include "TLxCallHistoryPage.h"
+#include "TLxHistoryExportDialog.h"
 #include "TLxCallList.h"
 #include "TLxCallListModel.h"
 #include "TLxCallTracker.h"
@@ -210,8 +211,10 @@ void TfrmQelClient::CreateConsole()
     m_console->setTabVisible(0, false);
 
     m_historyPage = new TLxCallHistoryPage(m_history, m_telephone);
-    connect(m_historyPage, &TLxCallHistoryPage::exportRequested, this,
-            [this] { ShowNotBuiltYet(QStringLiteral("Exporting the call history")); });
+    connect(m_historyPage, &TLxCallHistoryPage::exportRequested, this, [this] {
+        if (m_history)
+            TLxHistoryExportDialog::Run(this, m_history->DatabasePath());
+    });
     m_console->addTab(m_historyPage, QStringLiteral("Call History"));
 
     m_callsPane = new QWidget;

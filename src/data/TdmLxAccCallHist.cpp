@@ -27,6 +27,11 @@ TdmLxAccCallHist::TdmLxAccCallHist(TdmLxAccess *access, QObject *parent)
     m_model->Open(m_access->Database());
 }
 
+QString TdmLxAccCallHist::DatabasePath() const
+{
+    return m_access->filePath();
+}
+
 void TdmLxAccCallHist::SetLogging(bool on)
 {
     if (m_logging == on)

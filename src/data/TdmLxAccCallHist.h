@@ -23,6 +23,8 @@ public:
     TdmLxAccCallHist(TdmLxAccess *access, QObject *parent = nullptr);
 
     TLxCallHistoryModel *Model() const { return m_model; }
+    // The database file, for exports that read it on a thread of their own.
+    QString DatabasePath() const;
 
     bool Logging() const { return m_logging; }
     void SetLogging(bool on);
