@@ -102,6 +102,7 @@ TfrmLxEstConf::TfrmLxEstConf(ILxCallDialogHost *host, std::shared_ptr<ITAddress>
     partyButtons->addWidget(m_remove);
     partyButtons->addWidget(m_hangup);
     conferencedGrid->addLayout(partyButtons, 1, 0, 1, 2);
+    conferencedGrid->setColumnStretch(1, 1);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -150,6 +150,30 @@ QString partyButtons(QWidget *dialog)
     return enabled(dialog, {"btnJoin", "btnRemove", "btnHangup"});
 }
 
+// A user slow to answer a box: while it is up, the far side acts and the
+// client takes its telephony events. Answers every box with answer.
+class SlowUser final : public MessagePresenter
+{
+public:
+    SlowUser() : m_previous(instance()) { setInstance(this); }
+    ~SlowUser() override { setInstance(m_previous); }
+
+    Answer present(const QString &, const QString &, Icon, Buttons) override
+    {
+        ++shown;
+        if (whileOpen)
+            std::exchange(whileOpen, nullptr)();
+        return answer;
+    }
+
+    std::function<void()> whileOpen;
+    Answer answer = Answer::Yes;
+    int shown = 0;
+
+private:
+    MessagePresenter *m_previous;
+};
+
 bool samePicture(const QIcon &a, const QIcon &b)
 {
     return a.pixmap(16).toImage() == b.pixmap(16).toImage();
@@ -490,6 +514,44 @@ private Q_SLOTS:
         QCOMPARE(f.calls()->Count(), 0);
     }
 
+    void farEndHangsUpWhileABoxIsUp()
+    {
+        Fixture f({{"answerDelayMs", 10}});
+        int caller = 0;
+        int id = f.answeredCall(&caller);
+        SlowUser user;
+
+        f.runTransfer(id, [&](TfrmLxDoTrnsfrConf *dialog) {
+            QTest::keyClicks(child<QLineEdit>(dialog, "edtTransferTo"), "5550199");
+            click(dialog, "btnDial");
+            f.request({{"op", "hangup"}, {"call", f.dialed("5550199").value("call")}});
+            user.whileOpen = [&] {
+                f.request({{"op", "hangup"}, {"call", caller}});
+                QVERIFY(QTest::qWaitFor([&] { return f.calls()->Count() == 0; }));
+            };
+            click(dialog, "btnDisconnect");
+            QCOMPARE(user.shown, 1);
+            QVERIFY(child<QLineEdit>(dialog, "edtTransferTo")->isEnabled());
+        });
+        QCOMPARE(f.calls()->Count(), 0);
+
+        id = f.answeredCall(&caller);
+        QPointer dialog = TfrmLxEstConf::Open(f.window.get(), id);
+        QTest::keyClicks(child<QLineEdit>(dialog, "edtConferenceIn"), "5550002");
+        click(dialog, "btnDial");
+        user.whileOpen = [&] {
+            f.request({{"op", "hangup"}, {"call", f.dialed("5550002").value("call")}});
+            f.request({{"op", "hangup"}, {"call", caller}});
+            QVERIFY(QTest::qWaitFor([&] { return f.calls()->Count() == 0; }));
+        };
+        dialog->close();
+        QCOMPARE(user.shown, 2);
+        QTRY_VERIFY(dialog.isNull());
+        // Nothing was left under way to hand over.
+        QTest::qWait(20);
+        QCOMPARE(f.calls()->Count(), 0);
+    }
+
     void accountCodeIsFilteredAndStored()
     {
         Fixture f;
@@ -530,6 +592,39 @@ private Q_SLOTS:
         QTRY_COMPARE(f.calls()->Count(), 0);
         QTest::keyClicks(child<QLineEdit>(dialog, "edtAccountCode"), "late");
         click(dialog, "btnOK");
+        QTRY_VERIFY(dialog.isNull());
+    }
+
+    // Not a test: with HALCYTE_SCREENSHOT_DIR set, saves pictures of the
+    // transfer dialog and the conference manager for the documentation.
+    void screenshots()
+    {
+        const QString dir = qEnvironmentVariable("HALCYTE_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("HALCYTE_SCREENSHOT_DIR names no folder");
+        Fixture f({{"answerDelayMs", 10}});
+        const int id = f.answeredCall();
+
+        f.runTransfer(id, [&](TfrmLxDoTrnsfrConf *dialog) {
+            QTest::keyClicks(child<QLineEdit>(dialog, "edtTransferTo"), "202");
+            click(dialog, "btnDial");
+            QTest::qWait(200);
+            QVERIFY(dialog->grab().save(dir + QStringLiteral("/transfer-dialog.png")));
+            click(dialog, "btnDisconnect");
+        });
+
+        QPointer dialog = TfrmLxEstConf::Open(f.window.get(), id);
+        for (const char *number : {"4165550199", "9055550142"}) {
+            QTest::keyClicks(child<QLineEdit>(dialog, "edtConferenceIn"), number);
+            click(dialog, "btnDial");
+        }
+        child<QComboBox>(dialog, "cbxConsultingCall")->setCurrentIndex(0);
+        click(dialog, "btnJoin");
+        QTest::keyClicks(child<QLineEdit>(dialog, "edtConferenceIn"), "202");
+        QTest::qWait(200);
+        QVERIFY(dialog->grab().save(dir + QStringLiteral("/conference-manager.png")));
+        f.boxes.answers = {MessagePresenter::Answer::Yes};
+        dialog->close();
         QTRY_VERIFY(dialog.isNull());
     }
 };
