@@ -30,6 +30,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -189,8 +190,7 @@ private Q_SLOTS:
     void blindTransferClosesAtOnce()
     {
         Fixture f;
-        int farCall = 0;
-        const int id = f.answeredCall(&farCall);
+        const int id = f.answeredCall();
         const int result = f.runTransfer(id, [&](TfrmLxDoTrnsfrConf *dialog) {
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Call Transfer"));
             QCOMPARE(child<QLineEdit>(dialog, "edtPrimaryCall")->text(), QStringLiteral("4165550123"));
