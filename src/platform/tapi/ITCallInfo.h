@@ -48,8 +48,10 @@ public:
     virtual ~ITBasicCallControl() = default;
 
     // Dials the destination given to CreateCall. With sync false it returns
-    // at once; with sync true it returns once the far end has answered, been
-    // busy or failed (it never waits for the event thread to deliver).
+    // at once; with sync true it returns once the far end has answered, and
+    // throws TapiError when it was busy, did not answer or failed (it never
+    // waits for the event thread to deliver). Transfer and Conference wait
+    // for the consultation call alike when sync is true.
     virtual void Connect(bool sync) = 0;
     virtual void Answer() = 0;
     virtual void Disconnect(DISCONNECT_CODE code) = 0;

@@ -3,6 +3,7 @@
 #include "ITTAPI.h"
 #include "TapiError.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QTest>
 
@@ -31,6 +32,9 @@ private Q_SLOTS:
     void consultationTransfer();
     void transferWhileTheConsultedLineRings();
     void conferenceJoinRemoveAndEnd();
+    void synchronousConsultationToARefusingParty_data();
+    void synchronousConsultationToARefusingParty();
+    void listShowsTheDialStringAndTheRelatedCall();
     void digitsAreGeneratedAndDetected();
     void callInfoItems();
     void messageWaitingRaisesAddressEvents();
@@ -128,15 +132,18 @@ void TestSimSwitch::outsideCallOutcomes_data()
     QTest::addColumn<QString>("number");
     QTest::addColumn<int>("state");
     QTest::addColumn<int>("cause");
+    QTest::addColumn<QString>("error");
 
     QTest::newRow("busy number") << QJsonObject{{"busyNumbers", QJsonArray{"5550100"}}} << "555-0100"
-                                 << int(CS_DISCONNECTED) << int(CEC_DISCONNECT_BUSY);
+                                 << int(CS_DISCONNECTED) << int(CEC_DISCONNECT_BUSY) << "The called number is busy.";
     QTest::newRow("nobody answers") << QJsonObject{{"answerDelayMs", -1}, {"noAnswerTimeoutMs", 60}} << "5559999"
-                                    << int(CS_DISCONNECTED) << int(CEC_DISCONNECT_NOANSWER);
+                                    << int(CS_DISCONNECTED) << int(CEC_DISCONNECT_NOANSWER)
+                                    << "The called number did not answer.";
     QTest::newRow("no free trunk") << QJsonObject{{"trunks", 0}} << "5559999"
-                                   << int(CS_DISCONNECTED) << int(CEC_DISCONNECT_FAILED);
+                                   << int(CS_DISCONNECTED) << int(CEC_DISCONNECT_FAILED)
+                                   << "The call could not be put through.";
     QTest::newRow("answered") << QJsonObject{{"answerDelayMs", 0}} << "5559999"
-                              << int(CS_CONNECTED) << int(CEC_NONE);
+                              << int(CS_CONNECTED) << int(CEC_NONE) << QString();
 }
 
 void TestSimSwitch::outsideCallOutcomes()
@@ -145,11 +152,20 @@ void TestSimSwitch::outsideCallOutcomes()
     QFETCH(QString, number);
     QFETCH(int, state);
     QFETCH(int, cause);
+    QFETCH(QString, error);
 
     SwitchFixture f(config);
     auto control = f.line("201")->CreateCall(number, LINEADDRESSTYPE_PHONENUMBER, TAPIMEDIATYPE_AUDIO);
-    // A synchronous connect returns once the outcome is known.
-    control->Connect(true);
+    // A synchronous connect returns once the outcome is known, and fails
+    // unless the far end answered.
+    QString message;
+    try {
+        control->Connect(true);
+    } catch (const TapiError &e) {
+        QCOMPARE(e.code(), TAPI_E_OPERATIONFAILED);
+        message = e.message();
+    }
+    QCOMPARE(message, error);
     QCOMPARE(int(infoOf(control)->get_CallState()), state);
     QVERIFY(f.recorder->waitForState(infoOf(control), CALL_STATE(state)));
     QCOMPARE(int(f.recorder->eventsOf<ITCallStateEvent>().back()->get_Cause()), cause);
@@ -494,6 +510,71 @@ void TestSimSwitch::conferenceJoinRemoveAndEnd()
     const auto hubEvents = f.recorder->eventsOf<ITCallHubEvent>();
     QCOMPARE(hubEvents.back()->get_CallHub(), hub);
     QCOMPARE(errorCodeOf([&] { hubEvents.back()->get_Call(); }), TAPI_E_NOITEMS);
+}
+
+void TestSimSwitch::synchronousConsultationToARefusingParty_data()
+{
+    QTest::addColumn<bool>("conference");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("conference, busy") << true << "5550100" << "The called number is busy.";
+    QTest::newRow("conference, no answer") << true << "5559999" << "The called number did not answer.";
+    QTest::newRow("transfer, busy") << false << "5550100" << "The called number is busy.";
+    QTest::newRow("transfer, no answer") << false << "5559999" << "The called number did not answer.";
+}
+
+// A synchronous conference or transfer whose party is busy or does not
+// answer fails, and the primary call is taken back off hold.
+void TestSimSwitch::synchronousConsultationToARefusingParty()
+{
+    QFETCH(bool, conference);
+    QFETCH(QString, number);
+    QFETCH(QString, error);
+
+    SwitchFixture f({{"answerDelayMs", -1}, {"noAnswerTimeoutMs", 60}, {"busyNumbers", QJsonArray{"5550100"}}});
+    const auto offered = f.offer("201", {{"callerNumber", "4165551234"}});
+    auto primary = controlOf(offered);
+    primary->Answer();
+    auto consult = f.line("201")->CreateCall(number, LINEADDRESSTYPE_PHONENUMBER, TAPIMEDIATYPE_AUDIO);
+    QString message;
+    try {
+        if (conference)
+            primary->Conference(consult, true);
+        else
+            primary->Transfer(consult, true);
+    } catch (const TapiError &e) {
+        QCOMPARE(e.code(), TAPI_E_OPERATIONFAILED);
+        message = e.message();
+    }
+    QCOMPARE(message, error);
+    QCOMPARE(infoOf(consult)->get_CallState(), CS_DISCONNECTED);
+    QCOMPARE(offered->get_CallState(), CS_CONNECTED);
+    QCOMPARE(infoOf(primary)->get_CallHub()->get_NumCalls(), 1);
+}
+
+void TestSimSwitch::listShowsTheDialStringAndTheRelatedCall()
+{
+    SwitchFixture f({{"answerDelayMs", -1}});
+    const auto offered = f.offer("201", {{"callerNumber", "4165551234"}});
+    controlOf(offered)->Answer();
+    auto consult = f.line("201")->CreateCall(" 1 (416) 555-9876 ", LINEADDRESSTYPE_PHONENUMBER, TAPIMEDIATYPE_AUDIO);
+    controlOf(offered)->Transfer(consult, false);
+
+    QHash<int, QJsonObject> byId;
+    for (const QJsonValue &call : f.simSwitch->request({{"op", "list"}}).value("calls").toArray())
+        byId.insert(call.toObject().value("call").toInt(), call.toObject());
+    const QJsonObject primaryRow = byId.value(offered->get_CallInfoLong(CIL_CALLID));
+    const QJsonObject consultRow = byId.value(infoOf(consult)->get_CallInfoLong(CIL_CALLID));
+    QVERIFY(!primaryRow.contains("dialed"));
+    QVERIFY(!primaryRow.contains("relatedCall"));
+    QCOMPARE(consultRow.value("dialed").toString(), QStringLiteral("1 (416) 555-9876"));
+    QCOMPARE(consultRow.value("relatedCall").toInt(), offered->get_CallInfoLong(CIL_CALLID));
+
+    // Once the primary call is gone the consultation call belongs to nothing.
+    f.simSwitch->request({{"op", "hangup"}, {"call", primaryRow.value("call").toInt()}});
+    const QJsonArray left = f.simSwitch->request({{"op", "list"}}).value("calls").toArray();
+    QCOMPARE(left.size(), 1);
+    QVERIFY(!left[0].toObject().contains("relatedCall"));
 }
 
 void TestSimSwitch::digitsAreGeneratedAndDetected()

@@ -79,6 +79,7 @@ private:
     bool m_createdByApp = false;   // made with CreateCall: reported without a notification
     bool m_notified = false;       // TE_CALLNOTIFICATION has been raised
     bool m_live = false;           // listed on its address (not yet disconnected)
+    CALL_STATE_EVENT_CAUSE m_endCause = CEC_NONE;   // why it was disconnected
     QString m_destination;         // what CreateCall was given
     std::array<QString, CallInfoStringCount> m_strings;
     std::array<QByteArray, CallInfoBufferCount> m_buffers;

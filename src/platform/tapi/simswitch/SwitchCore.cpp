@@ -280,6 +280,24 @@ void SwitchCore::waitWhileInProgress(Lock &lock, SimCall &call)
     }
 }
 
+void SwitchCore::checkAnswered(const SimCall &call)
+{
+    if (call.m_live)
+        return;
+    switch (call.m_endCause) {
+    case CEC_DISCONNECT_BUSY:
+        throw TapiError(TAPI_E_OPERATIONFAILED, QStringLiteral("The called number is busy."));
+    case CEC_DISCONNECT_NOANSWER:
+        throw TapiError(TAPI_E_OPERATIONFAILED, QStringLiteral("The called number did not answer."));
+    case CEC_DISCONNECT_REJECTED:
+        throw TapiError(TAPI_E_OPERATIONFAILED, QStringLiteral("The called party refused the call."));
+    case CEC_DISCONNECT_FAILED:
+        throw TapiError(TAPI_E_OPERATIONFAILED, QStringLiteral("The call could not be put through."));
+    default:
+        throw TapiError(TAPI_E_OPERATIONFAILED, QStringLiteral("The call ended before it was answered."));
+    }
+}
+
 void SwitchCore::raise(TAPI_EVENT kind, std::shared_ptr<IEventObject> event)
 {
     if (!m_running)
@@ -643,6 +661,7 @@ void SwitchCore::end(SimCall &call, CALL_STATE_EVENT_CAUSE cause)
     std::erase_if(m_parked, [&keep](const auto &entry) { return entry.second.peer.lock() == keep; });
     leaveHub(call);
     call.m_live = false;
+    call.m_endCause = cause;
     m_calls.erase(call.m_id);
     setState(call, CS_DISCONNECTED, cause);
 }
@@ -808,8 +827,10 @@ void SwitchCore::connect(SimCall &call, bool sync)
         return;
     }
     dial(call, nullptr);
-    if (sync)
+    if (sync) {
         waitWhileInProgress(lock, call);
+        checkAnswered(call);
+    }
 }
 
 void SwitchCore::answer(SimCall &call)
@@ -1006,12 +1027,18 @@ void SwitchCore::consult(SimCall &primary, ITBasicCallControl *consultation, boo
     if (orbitOf(dialDigits(consult->m_destination)))
         TapiError::raise(TAPI_E_INVALADDRESS);
 
+    const bool wasConnected = primary.m_state == CS_CONNECTED;
     setState(primary, CS_HOLD);
     consult->m_consultFor = primary.shared_from_this();
     consult->m_longs[CIL_RELATEDCALLID] = primary.m_id;
     dial(*consult, conference ? primary.m_hub : nullptr);
-    if (sync)
-        waitWhileInProgress(lock, *consult);
+    if (!sync)
+        return;
+    waitWhileInProgress(lock, *consult);
+    // A request that failed leaves the primary call as it found it.
+    if (!consult->m_live && wasConnected && primary.m_live && primary.m_state == CS_HOLD)
+        setState(primary, CS_CONNECTED);
+    checkAnswered(*consult);
 }
 
 void SwitchCore::finish(SimCall &consultation, FINISH_MODE mode)
@@ -1468,6 +1495,10 @@ QJsonObject SwitchCore::describe(const SimCall &call) const
         description.insert(QStringLiteral("digitsSent"), call.m_digitsSent);
     if (call.m_conferenceMember)
         description.insert(QStringLiteral("conference"), true);
+    if (!call.m_destination.isEmpty())
+        description.insert(QStringLiteral("dialed"), call.m_destination);
+    if (const auto primary = call.m_consultFor.lock())
+        description.insert(QStringLiteral("relatedCall"), primary->m_id);
     return description;
 }
 

@@ -156,6 +156,8 @@ private:
     // Waits on condition until it is signalled or the next timer is due.
     void waitForWork(Lock &lock, std::condition_variable &condition);
     void waitWhileInProgress(Lock &lock, SimCall &call);
+    // After a synchronous dial: throws unless the far end answered.
+    static void checkAnswered(const SimCall &call);
     qint32 takeTrunk();
     void releaseTrunk(SimCall &call);
     std::shared_ptr<SimAddress> lineByNumber(const QString &digits) const;
