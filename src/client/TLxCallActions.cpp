@@ -9,6 +9,8 @@
 #include "TLxCallListModel.h"
 #include "TLxTapiCall.h"
 #include "TLxTelephone.h"
+#include "TfrmLxDoTrnsfrConf.h"
+#include "TfrmLxEstConf.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
@@ -141,7 +143,8 @@ void TLxCallActions::TransferCall()
                QStringLiteral("Call transfers are not a supported feature on this appearance."), {CS_CONNECTED, CS_HOLD},
                QStringLiteral("Only a call that is in a connected or on-hold state, may be transferred.")))
         return;
-    showMessage(QStringLiteral("Call Transfer"), QStringLiteral("The transfer dialog is not available yet."));
+    // The dialog looks the call up by id: it may end while the dialog is open.
+    TfrmLxDoTrnsfrConf::Execute(m_host, call->ID());
 }
 
 void TLxCallActions::ConferenceCall()
@@ -149,5 +152,13 @@ void TLxCallActions::ConferenceCall()
     const TLxTapiCall *call = m_calls->SelectedCall();
     if (!call || !CallFeatures::allows(*call, {LINECALLFEATURE_SETUPCONF}, {CS_CONNECTED, CS_HOLD}))
         return;
-    showMessage(QStringLiteral("Manage a Conference Call"), QStringLiteral("The conference dialog is not available yet."));
+    // The main window refuses to close while the dialog exists, and the
+    // action stays disabled; the dialog deletes itself when closed.
+    m_conferenceDialog = TfrmLxEstConf::Open(m_host, call->ID());
+    if (m_conferenceDialog)
+        connect(m_conferenceDialog, &QObject::destroyed, this, [this] {
+            // Once the dialog is gone for good, not while it is going.
+            QMetaObject::invokeMethod(this, [this] { Update(); }, Qt::QueuedConnection);
+        });
+    Update();
 }

@@ -20,6 +20,8 @@
 #include "UserSettings.h"
 
 #include <QAction>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -355,6 +357,28 @@ private Q_SLOTS:
         QTRY_VERIFY(!f.phone()->IsFloating());
         QVERIFY(f.window->Console()->isTabVisible(0));
         QCOMPARE(f.window->Console()->currentIndex(), 0);
+    }
+
+    // The conference manager opens for a connected call; while it is open
+    // the action is disabled and the main window refuses to close.
+    void conferenceDialogKeepsTheWindowOpen()
+    {
+        Fixture f;
+        f.offer("201");
+        f.actions()->Answer()->trigger();
+        QTRY_VERIFY(f.actions()->Conference()->isEnabled());
+        f.actions()->Conference()->trigger();
+        QPointer<QWidget> dialog = f.actions()->ConferenceDialog();
+        QVERIFY(dialog);
+        QVERIFY(!f.actions()->Conference()->isEnabled());
+        QSignalSpy closed(f.window.get(), &TfrmQelClient::closed);
+        f.window->Quit();
+        QCOMPARE(closed.count(), 0);
+        dialog->close();
+        QTRY_VERIFY(!dialog);
+        QTRY_VERIFY(f.actions()->Conference()->isEnabled());
+        f.window->Quit();
+        QCOMPARE(closed.count(), 1);
     }
 
     // A box is open while the far end hangs up: the item is gone when the
