@@ -5,6 +5,7 @@
 #include "RecordingPresenter.h"
 #include "TLxCallHistoryModel.h"
 #include "TLxTapiCall.h"
+#include "TLxHistoryExport.h"
 #include "TdmLxAccCallHist.h"
 #include "TdmLxAccess.h"
 
@@ -242,6 +243,56 @@ private Q_SLOTS:
         boxes.answers = {MessagePresenter::Answer::Yes};
         history.Clear();
         QCOMPARE(history.Model()->rowCount(), 0);
+    }
+
+    // An export is renamed into place only when it is complete: a failed
+    // one leaves the earlier file as it was. The name is taken as given.
+    void exportReplacesTheFileOnlyWhenDone()
+    {
+        Folder folder;
+        TdmLxAccess access(folder.path());
+        TdmLxAccCallHist history(&access);
+        history.WriteCall(*endedCall(true, true, QStringLiteral("Zoë Ångström")));
+        const QString target = folder.dir.filePath(QStringLiteral("calls.2026.csv"));
+        QFile earlier(target);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier export\n");
+        earlier.close();
+
+        // More rows than a Lotus WK1 sheet holds: refused, nothing replaced.
+        const QString wk1 = folder.dir.filePath(QStringLiteral("calls.wk1"));
+        QFile::copy(target, wk1);
+        for (int i = 0; i < 8200; ++i)
+            access.ExecSQL(QStringLiteral("INSERT INTO tblCallHist (EventTime, Inbound) VALUES ('2026-01-01T00:00:00', 1)"), true);
+        const ExportResult refused = TLxHistoryExport::Run(access.filePath(), ExportFormat::LotusWk1, wk1);
+        QCOMPARE(refused.status, ExportResult::Status::Failed);
+        QVERIFY(refused.message.contains(QLatin1String("8,192")));
+        QFile kept(wk1);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("earlier export\n"));
+        QVERIFY(!QFile::exists(wk1 + QStringLiteral(".part")));
+
+        const ExportResult written = TLxHistoryExport::Run(access.filePath(), ExportFormat::Text, target);
+        QVERIFY2(written.ok(), qPrintable(written.message));
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(earlier.readAll());
+        QVERIFY(text.startsWith(QLatin1String("\"CallHistID\"")) || text.startsWith(QLatin1String("CallHistID")));
+        QVERIFY(text.contains(QStringLiteral("Zoë Ångström")));
+        QCOMPARE(QDir(folder.path()).entryList({QStringLiteral("calls.2026*")}), QStringList{QStringLiteral("calls.2026.csv")});
+
+        // The two database entries write a one-table SQLite file.
+        const QString copy = folder.dir.filePath(QStringLiteral("copy.db"));
+        QVERIFY(TLxHistoryExport::Run(access.filePath(), ExportFormat::Access2000, copy).ok());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("copy"));
+            db.setDatabaseName(copy);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("SELECT COUNT(*), MAX(CallerName) FROM tblCallHist")) && query.next());
+            QCOMPARE(query.value(0).toInt(), 8201);
+            QCOMPARE(query.value(1).toString(), QStringLiteral("Zoë Ångström"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("copy"));
     }
 
     // Call ids start again every run: an account code reaches only the row

@@ -29,8 +29,8 @@ ExportFormat::ExportFormat(Type type, const char *filterEntry, const char *exten
 const QList<ExportFormat> &ExportFormat::all()
 {
     static const QList<ExportFormat> formats = {
-        {Access97, "Access 97 (*.mdb)", "mdb", "access97"},
-        {Access2000, "Access 2000 (*.mdb)", "mdb", "access2000"},
+        {Access97, "Database file (SQLite) (*.db)", "db", "access97"},
+        {Access2000, "Database file (SQLite) (*.db)", "db", "access2000"},
         {Dbase3, "dBASE III (*.dbf)", "dbf", "dbase3", 0, "dbt"},
         {Dbase4, "dBASE IV (*.dbf)", "dbf", "dbase4", 0, "dbt"},
         {Dbase5, "dBASE 5 (*.dbf)", "dbf", "dbase5", 0, "dbt"},

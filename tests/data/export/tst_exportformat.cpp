@@ -64,7 +64,7 @@ private slots:
         for (const ExportFormat &format : formats)
             filter << format.filterEntry();
         QCOMPARE(filter.join(QLatin1Char('|')),
-                 QStringLiteral("Access 97 (*.mdb)|Access 2000 (*.mdb)|dBASE III (*.dbf)|dBASE IV (*.dbf)|"
+                 QStringLiteral("Database file (SQLite) (*.db)|Database file (SQLite) (*.db)|dBASE III (*.dbf)|dBASE IV (*.dbf)|"
                                 "dBASE 5 (*.dbf)|Microsoft Excel 3 (*.xls)|Microsoft Excel 4 (*.xls)|"
                                 "Microsoft Excel 5-7 (*.xls)|Microsoft Excel 97 (*.xls)|"
                                 "Microsoft Excel 2000 (*.xls)|Lotus 1-2-3 WK1 (*.wk1)|Lotus 1-2-3 WK3 (*.wk3)|"
@@ -171,7 +171,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("fewer rows than announced") << int(ExportFormat::Text) << qint64(5) << "changed";
         QTest::newRow("memo without its file") << int(ExportFormat::Dbase4) << qint64(2) << "memo file";
-        QTest::newRow("access") << int(ExportFormat::Access97) << qint64(2) << "Access 97";
+        QTest::newRow("access") << int(ExportFormat::Access97) << qint64(2) << "SQLite";
     }
     void refusals()
     {
