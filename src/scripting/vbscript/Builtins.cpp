@@ -1278,7 +1278,10 @@ bool builtinConstant(const QString &lower, Variant &out)
     static const NameMap<Variant> constants = [] {
         NameMap<Variant> c;
         const auto i16 = [&](const char *n, int v) { c.insert(QString::fromLatin1(n), Variant(int16_t(v))); };
-        const auto i32 = [&](const char *n, int32_t v) { c.insert(QString::fromLatin1(n), Variant(v)); };
+        // Numeric constants are Integer where the value fits, as VBScript's are.
+        const auto i32 = [&](const char *n, int32_t v) {
+            c.insert(QString::fromLatin1(n), v >= -32768 && v <= 32767 ? Variant(int16_t(v)) : Variant(v));
+        };
         const auto s = [&](const char *n, const QString &v) { c.insert(QString::fromLatin1(n), Variant(v)); };
         s("vbcrlf", QStringLiteral("\r\n"));
         s("vbnewline", QStringLiteral("\r\n"));
@@ -1327,6 +1330,10 @@ bool builtinConstant(const QString &lower, Variant &out)
         i16("vbdefaultbutton4", 768);
         i16("vbapplicationmodal", 0);
         i32("vbsystemmodal", 4096);
+        i32("vbmsgboxhelpbutton", 16384);
+        i32("vbmsgboxsetforeground", 65536);
+        i32("vbmsgboxright", 524288);
+        i32("vbmsgboxrtlreading", 1048576);
         i16("vbok", 1);
         i16("vbcancel", 2);
         i16("vbabort", 3);

@@ -27,6 +27,7 @@ struct Token {
     // and 'N' for <>, 'L' for <=, 'G' for >=.
     char punct = 0;
     bool spaceBefore = false;
+    bool continued = false; // a line continuation comes before it
     // A literal's value; Number literals are typed Integer, Long or Double
     // as VBScript types them.
     Variant value;

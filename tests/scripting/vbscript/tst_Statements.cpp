@@ -89,6 +89,16 @@ void Statements::controlFlow_data()
     row("keyword member names", "Set re = New RegExp\nre.Global = True\nT.Log re.Global", "True");
     row("bracketed identifier", "[my var] = 3\nT.Log [my var]", "3");
     row("implicit variable is empty", "T.Log IsEmpty(undeclared), TypeName(undeclared)", "True Empty");
+    row("ampersand before names starting h or o", "hostName = \"h\" : objName = \"o\"\nT.Log \"id=\" &hostName, \"x\" &objName", "id=h xo");
+    row("radix literal before operator word", "T.Log &h01or&h02, &HCor&H3, &o7Xor&o1", "3 15 6");
+    row("comparison spellings", "T.Log 1 =< 2, 2 => 1, 1 >< 2, 2 =< 1", "True True True False");
+    row("not as comparison operand", "x = 0\nT.Log x = Not -1, 5 > Not 7", "True True");
+    row("statement after elseif then", "x = 2\nIf x = 1 Then\n T.Log 1\nElseIf x = 2 Then T.Log 2\n T.Log 3\nEnd If", "2|3");
+    row("statement after case", "Select Case 2\nCase 1 T.Log 1\nCase 2 T.Log 2\nCase Else T.Log 3\nEnd Select", "2");
+    row("then colon opens a block", "If 1 = 1 Then :\n T.Log \"a\"\nEnd If\nT.Log \"b\"", "a|b");
+    row("end if after a statement", "If 1 = 1 Then\n T.Log \"a\" End If\nT.Log \"b\"", "a|b");
+    row("continued member access in with", "Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add \"k\", 1\n"
+                                             "With d\n x = d _\n  .Count\n T.Log x, _\n  .Item(\"k\")\nEnd With", "1 1");
 }
 
 void Statements::controlFlow()
@@ -125,6 +135,12 @@ void Statements::procedures_data()
     row("function name as value", "Function F\n F = 1\n F = F + 1\nEnd Function\nT.Log F()", "2");
     row("getref", "Function Twice(x)\n Twice = x * 2\nEnd Function\nSet f = GetRef(\"Twice\")\nT.Log f(21)", "42");
     row("getref as a statement", "Sub Hello\n T.Log \"hi\"\nEnd Sub\nSet h = GetRef(\"Hello\")\nh\nCall h()", "hi|hi");
+    row("one-line function", "Function Dbl(a) Dbl = a * 2 : End Function\nT.Log Dbl(4)", "8");
+    row("end sub after a statement", "Sub S : T.Log \"s\" End Sub\nS", "s");
+    row("sub inside if block", "If False Then\n Sub S\n  T.Log \"s\"\n End Sub\nEnd If\nS", "s");
+    row("procedure defined twice", "Sub A : T.Log 1 : End Sub\nSub A : T.Log 2 : End Sub\nA", "2");
+    row("procedure redefined by executeglobal", "Sub A : T.Log 1 : End Sub\nA\nExecuteGlobal \"Sub A : T.Log 2 : End Sub\"\nA", "1|2");
+    row("parenthesised call target", "Function Twice(x)\n Twice = x * 2\nEnd Function\nSet f = GetRef(\"Twice\")\nT.Log (f)(21)\n(f)(1)", "42");
     row("set function result", "Function Make\n Set Make = CreateObject(\"Scripting.Dictionary\")\nEnd Function\nT.Log TypeName(Make())", "Dictionary");
 }
 
@@ -179,6 +195,9 @@ void Statements::classes_data()
                                         "Set c = New C\nc.S\nT.Log x", "member|global");
     row("parameterless property indexed", "Class L\n Public Property Get List : List = Array(\"a\", \"b\") : End Property\nEnd Class\n"
                                           "Set l = New L\nT.Log l.List(1)", "b");
+    row("new in parentheses", "Class C\n Public Function M(a) : M = a * 10 : T.Log \"m\" : End Function\nEnd Class\n"
+                              "(New C).M 1\nT.Log (New C).M(3)", "m|m|30");
+    row("end class after a statement", "Class E : Public V End Class\nSet e = New E\ne.V = 1\nT.Log e.V", "1");
     row("terminate order in sub", "Class K\n Private Sub Class_Terminate : T.Log \"bye\" : End Sub\nEnd Class\n"
                                   "Sub S\n Dim k : Set k = New K\n T.Log \"in\"\nEnd Sub\nS\nT.Log \"out\"", "in|bye|out");
 }

@@ -145,7 +145,10 @@ void VariantSemantics::arithmetic_data()
     row("-5 Mod 3", "Integer -2");
     row("5.5 Mod 2", "Long 0");
     row("2 ^ 10", "Double 1024");
-    row("-2 ^ 2", "Double -4");
+    row("-2 ^ 2", "Double 4");
+    row("-3 ^ 2", "Double 9");
+    row("2 ^ -1", "Double 0.5");
+    row("1 - 3 ^ 2", "Double -8");
     row("2 ^ -1", "Double 0.5");
     row("2 ^ 3 ^ 2", "Double 64");
     row("10 Mod 3 * 2", "Integer 4");
@@ -256,6 +259,13 @@ void VariantSemantics::typeFunctions_data()
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QString>("expected");
     row("TypeName(Empty)", "String Empty");
+    row("vbMsgBoxHelpButton", "Integer 16384");
+    row("vbMsgBoxSetForeground", "Long 65536");
+    row("vbMsgBoxRight", "Long 524288");
+    row("vbMsgBoxRtlReading", "Long 1048576");
+    row("vbGreen", "Long 65280");
+    row("vbSystemModal", "Integer 4096");
+    row("vbObjectError", "Long -2147221504");
     row("TypeName(Null)", "String Null");
     row("TypeName(Nothing)", "String Nothing");
     row("TypeName(Array())", "String Variant()");
@@ -292,7 +302,7 @@ void VariantSemantics::typeFunctions_data()
     row("vbCrLf = Chr(13) & Chr(10)", "Boolean True");
     row("vbTrue", "Integer -1");
     row("vbObjectError", "Long -2147221504");
-    row("vbRed", "Long 255");
+    row("vbRed", "Integer 255");
     row("ScriptEngine", "String VBScript");
 }
 
