@@ -72,6 +72,8 @@ Variant fnCBool(Frame &, Variant *a, int) { return Variant(toBool(a[0])); }
 
 Variant fnCByte(Frame &, Variant *a, int)
 {
+    if (a[0].type() == T::Boolean)
+        return Variant::byte(a[0].asBool() ? 255 : 0); // True's bits
     const double d = roundHalfEven(toDouble(a[0]));
     if (!(d >= 0 && d <= 255))
         throwError(Err::Overflow);
@@ -139,6 +141,14 @@ Variant fnChr(Frame &, Variant *a, int)
         throwError(Err::InvalidProcedureCall);
     if (c >= 0x80 && c < 0xA0)
         return Variant(QString(QChar(kCp1252[c - 0x80])));
+    return Variant(QString(QChar(char16_t(c))));
+}
+
+Variant fnChrB(Frame &, Variant *a, int)
+{
+    const int32_t c = toLong(a[0]);
+    if (c < 0 || c > 255)
+        throwError(Err::Overflow);
     return Variant(QString(QChar(char16_t(c))));
 }
 
@@ -216,7 +226,7 @@ Variant fnAbs(Frame &, Variant *a, int)
 Variant fnSgn(Frame &, Variant *a, int)
 {
     if (a[0].isNull())
-        return a[0];
+        throwError(Err::InvalidUseOfNull);
     const double d = toDouble(a[0]);
     return Variant(int16_t(d > 0 ? 1 : d < 0 ? -1 : 0));
 }
@@ -252,7 +262,7 @@ Variant fnRound(Frame &, Variant *a, int n)
         throwError(Err::InvalidProcedureCall);
     switch (v.type()) {
     case T::Empty: return Variant(int16_t(0));
-    case T::Boolean: return Variant(int16_t(v.asBool() ? -1 : 0));
+    case T::Boolean:
     case T::Byte:
     case T::Integer:
     case T::Long: return v;
@@ -478,6 +488,8 @@ Variant fnInStr(Frame &, Variant *a, int n)
         base = 1;
     }
     const int mode = compareMode(a, n, base + 2);
+    if (mode > 1)
+        throwError(Err::InvalidProcedureCall);
     if (a[base].isNull() || a[base + 1].isNull())
         return Variant::null();
     const QString s1 = str(a[base]), s2 = str(a[base + 1]);
@@ -520,10 +532,8 @@ Variant fnStrComp(Frame &, Variant *a, int n)
 
 Variant fnReplace(Frame &, Variant *a, int n)
 {
-    if (a[0].isNull())
-        return a[0];
-    if (a[1].isNull() || a[2].isNull())
-        return Variant::null();
+    if (a[0].isNull() || a[1].isNull() || a[2].isNull())
+        throwError(Err::InvalidUseOfNull);
     const int32_t start = missing(a, n, 3) ? 1 : toLong(a[3]);
     const int32_t count = missing(a, n, 4) ? -1 : toLong(a[4]);
     if (start < 1 || count < -1)
@@ -619,7 +629,7 @@ Variant fnFilter(Frame &, Variant *a, int n)
 Variant fnEscape(Frame &, Variant *a, int)
 {
     if (a[0].isNull())
-        return a[0];
+        throwError(Err::InvalidUseOfNull);
     const QString s = str(a[0]);
     QString out;
     for (QChar c : s) {
@@ -638,7 +648,7 @@ Variant fnEscape(Frame &, Variant *a, int)
 Variant fnUnescape(Frame &, Variant *a, int)
 {
     if (a[0].isNull())
-        return a[0];
+        throwError(Err::InvalidUseOfNull);
     const QString s = str(a[0]);
     QString out;
     for (qsizetype i = 0; i < s.size(); ++i) {
@@ -829,14 +839,14 @@ Variant fnTimeSerial(Frame &, Variant *a, int)
 Variant fnDateValue(Frame &, Variant *a, int)
 {
     if (a[0].isNull())
-        return a[0];
+        throwError(Err::InvalidUseOfNull);
     return Variant::date(std::trunc(dateArg(a[0])));
 }
 
 Variant fnTimeValue(Frame &, Variant *a, int)
 {
     if (a[0].isNull())
-        return a[0];
+        throwError(Err::InvalidUseOfNull);
     const double d = dateArg(a[0]);
     return Variant::date(std::fabs(d - std::trunc(d)));
 }
@@ -998,12 +1008,27 @@ Variant fnDatePart(Frame &, Variant *a, int n)
     case Interval::Day: return Variant(int16_t(p.day));
     case Interval::Weekday: return Variant(int16_t((p.weekday - fd + 7) % 7 + 1));
     case Interval::Week: {
-        double jan1;
-        DateTime::fromDate(p.year, 1, 1, jan1);
-        const int jan1Weekday = DateTime::split(jan1).weekday;
-        const int offset = (jan1Weekday - fd + 7) % 7;
-        const int doy = int(std::floor(linearSeconds(d) / 86400) - jan1);
-        return Variant(int16_t((doy + offset) / 7 + 1));
+        int32_t fw = missing(a, n, 3) ? 1 : toLong(a[3]);
+        if (fw < 0 || fw > 3)
+            throwError(Err::InvalidProcedureCall);
+        if (fw == 0)
+            fw = 1; // the system's choice: the week of January 1
+        const int day = int(std::floor(linearSeconds(d) / 86400));
+        // The day week 1 of a year starts on: the week holding January 1,
+        // the first week with four days of the year, or the first full week.
+        const auto weekOneStart = [&](int year) {
+            double jan1;
+            DateTime::fromDate(year, 1, 1, jan1);
+            const int offset = (DateTime::split(jan1).weekday - fd + 7) % 7;
+            const int start = int(jan1) - offset;
+            if ((fw == 2 && offset > 3) || (fw == 3 && offset > 0))
+                return start + 7;
+            return start;
+        };
+        int start = weekOneStart(p.year);
+        if (day < start) // the last week of the year before
+            start = weekOneStart(p.year - 1);
+        return Variant(int16_t((day - start) / 7 + 1));
     }
     case Interval::Hour: return Variant(int16_t(p.hour));
     case Interval::Minute: return Variant(int16_t(p.minute));
@@ -1091,20 +1116,17 @@ Variant fnGetRef(Frame &f, Variant *a, int)
 }
 
 // Execute and friends raise errors in their code text at the calling
-// statement.
+// statement; a compilation error there keeps its number and is trappable,
+// its source saying what it is.
 template<typename Fn>
 auto nested(Fn fn)
 {
     try {
         return fn();
     } catch (ScriptError &e) {
-        if (e.compileError || !e.sourceLine.isEmpty()) {
-            if (e.compileError) {
-                e.positioned = false;
-                e.compileError = false;
-            }
-        }
-        throw;
+        if (!e.compileError)
+            throw;
+        throw ScriptError(e.number(), e.description(), QStringLiteral("Microsoft VBScript compilation error"));
     }
 }
 
@@ -1162,7 +1184,7 @@ const Builtin kBuiltins[] = {
     {"cdate", 1, 1, fnCDate},
     {"cdbl", 1, 1, fnCDbl},
     {"chr", 1, 1, fnChr},
-    {"chrb", 1, 1, fnChr},
+    {"chrb", 1, 1, fnChrB},
     {"chrw", 1, 1, fnChrW},
     {"cint", 1, 1, fnCInt},
     {"clng", 1, 1, fnCLng},

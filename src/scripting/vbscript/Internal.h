@@ -482,6 +482,10 @@ std::unique_ptr<Program> parseProgram(const QString &source, bool expressionOnly
 
 class ErrObject;
 
+// The VBScript error number for an HRESULT a script raises (&H8007000E is
+// 7, Out of memory); other numbers are returned unchanged.
+int mapHResult(int number);
+
 class Interpreter
 {
 public:

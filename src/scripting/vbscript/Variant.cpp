@@ -387,9 +387,12 @@ bool toBool(const Variant &v)
     case Variant::Type::Boolean: return v.asBool();
     case Variant::Type::String: {
         const QString t = v.asString().trimmed();
-        if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        // "#TRUE#" and "#FALSE#" are how Booleans print in some formats.
+        if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
+            || t.compare(QLatin1String("#true#"), Qt::CaseInsensitive) == 0)
             return true;
-        if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0
+            || t.compare(QLatin1String("#false#"), Qt::CaseInsensitive) == 0)
             return false;
         double d;
         if (parseNumber(v.asString(), d))

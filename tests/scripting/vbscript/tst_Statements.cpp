@@ -83,6 +83,8 @@ void Statements::controlFlow_data()
     row("erase", "Dim a(2)\na(0) = 1\nErase a\nT.Log IsEmpty(a(0)), UBound(a)\nReDim b(2)\nErase b\nx = UBound(b)", "True 2|error 9");
     row("arrays copy on assignment", "a = Array(1, 2)\nb = a\nb(0) = 9\nT.Log a(0), b(0)", "1 9");
     row("subscript out of range", "Dim a(2)\na(3) = 1", "error 9");
+    row("nested array element assignment", "a = Array(Array(1, 2), Array(3, 4))\nb = a(1)\na(1)(0) = 9\nT.Log a(1)(0), b(0)\n"
+                                            "Dim m(0)\nm(0) = Array(Array(0, 0))\nm(0)(0)(1) = 7\nT.Log m(0)(0)(1)", "9 3|7");
     row("const", "Const A = 5, B = \"x\"\nT.Log A, B, TypeName(A)", "5 x Integer");
     row("const negative", "Const N = -1\nT.Log N", "-1");
     row("assign to const", "Const A = 5\nA = 6", "error 501");
@@ -257,6 +259,10 @@ void Statements::onErrorFlows_data()
                                 "T.Log Err.Number", "32811");
     row("class error trapped", "Class C\n Sub Boom : Err.Raise 5 : End Sub\nEnd Class\nOn Error Resume Next\nSet c = New C\nc.Boom\n"
                                "T.Log Err.Number", "5");
+    row("raise again keeps source and description", "On Error Resume Next\nErr.Raise 1000, \"Src\", \"Desc\"\nErr.Raise 1001\n"
+                                                    "T.Log Err.Number, Err.Source, Err.Description", "1001 Src Desc");
+    row("raise an hresult", "On Error Resume Next\nErr.Raise &H8007000E\nT.Log Err.Number, Err.Description\nErr.Clear\n"
+                            "Err.Raise &H800A0009\nT.Log Err.Number\nErr.Clear\nErr.Raise &H80070057\nT.Log Err.Number", "7 Out of memory|9|5");
     row("errors in loops", "On Error Resume Next\nFor i = 1 To 3\n x = 1 / (i - 2)\n T.Log i, Err.Number\n Err.Clear\nNext",
         "1 0|2 11|3 0");
 }
@@ -321,7 +327,12 @@ void Statements::dynamicCode_data()
     row("eval in procedure", "Function F(a)\n F = Eval(\"a + 1\")\nEnd Function\nT.Log F(1)", "2");
     row("rnd zero repeats the last number", "x = Rnd\ny = Rnd(0)\nT.Log x = y", "True");
     row("randomize with a seed repeats", "Rnd -1\nRandomize 7\na = Rnd\nRnd -1\nRandomize 7\nb = Rnd\nT.Log a = b", "True");
-    row("execute syntax error is trappable", "On Error Resume Next\nExecute \"x = \"\nT.Log Err.Number", "1023");
+    row("execute syntax error is trappable", "On Error Resume Next\nExecute \"x = \"\nT.Log Err.Number, Err.Source", "1023 Microsoft VBScript compilation error");
+    row("execute reports syntax error", "On Error Resume Next\nExecute \"On Error Foo\"\nT.Log Err.Number, Err.Description, Err.Source",
+        "1002 Syntax error Microsoft VBScript compilation error");
+    row("executeglobal syntax error", "On Error Resume Next\nExecuteGlobal \"Sub\"\nT.Log Err.Number, Err.Source", "1010 Microsoft VBScript compilation error");
+    row("untrapped execute syntax error", "Execute \"x = \"\nT.Log 1", "error 1023");
+    row("call a conversion as a statement", "Call CByte(1)\nT.Log \"ok\"", "ok");
 }
 
 void Statements::dynamicCode()

@@ -66,6 +66,9 @@ void VariantSemantics::literalsAndConversions_data()
     row("CBool(-0.5)", "Boolean True");
     row("CBool(0)", "Boolean False");
     row("CBool(\"yes\")", "error 13");
+    row("CBool(\"#TRUE#\")", "Boolean True");
+    row("CBool(\"#false#\")", "Boolean False");
+    row("CByte(True)", "Byte 255");
     row("CStr(True)", "String True");
     row("CStr(1/3)", "String 0.333333333333333");
     row("CStr(2/3)", "String 0.666666666666667");
@@ -103,6 +106,8 @@ void VariantSemantics::literalsAndConversions_data()
     row("Round(-2.5)", "Double -2");
     row("Round(1.2345, 2)", "Double 1.23");
     row("Round(7)", "Integer 7");
+    row("Round(True)", "Boolean True");
+    row("Sgn(Null)", "error 94");
     row("Sqr(16)", "Double 4");
     row("Sqr(-1)", "error 5");
     row("Log(0)", "error 5");
@@ -202,6 +207,16 @@ void VariantSemantics::logic_data()
     row("Null Xor True", "Null");
     row("True Or False And False", "Boolean True");
     row("CLng(1) And 3", "Long 1");
+    // Empty is an Integer 0 to the logical operators.
+    row("Empty And Empty", "Integer 0");
+    row("Empty Or True", "Integer -1");
+    row("Empty Xor CByte(3)", "Integer 3");
+    row("Empty Eqv Empty", "Integer -1");
+    row("Empty Imp Empty", "Integer -1");
+    row("Empty And CLng(5)", "Long 0");
+    row("Empty And Null", "Integer 0");
+    row("Empty Or Null", "Null");
+    row("Not Empty", "Integer -1");
 }
 
 void VariantSemantics::logic()
@@ -244,6 +259,10 @@ void VariantSemantics::comparisons_data()
     c("o Is p", "Set o = CreateObject(\"Scripting.Dictionary\") : Set p = o", "Boolean True");
     c("o Is Nothing", "Set o = CreateObject(\"Scripting.Dictionary\")", "Boolean False");
     c("1 Is 1", "", "error 424");
+    // Two literals of different types compare as numbers.
+    c("\"42\" = 42", "", "Boolean True");
+    c("42 = \"42\"", "", "Boolean True");
+    c("\"abc\" = 5", "", "error 13");
 }
 
 void VariantSemantics::comparisons()
