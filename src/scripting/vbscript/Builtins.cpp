@@ -1146,7 +1146,9 @@ Variant fnExecuteGlobal(Frame &f, Variant *a, int)
 
 Variant fnEval(Frame &f, Variant *a, int)
 {
-    const QString code = str(a[0]);
+    if (!a[0].isString())
+        return a[0]; // only text is evaluated
+    const QString code = a[0].asString();
     return nested([&] { return f.interp->evalInFrame(f, code); });
 }
 

@@ -107,7 +107,6 @@ struct Expr : Node {
     virtual void call(Frame &f) { eval(f); }
     // A literal or a named constant (compares "hard-typed").
     virtual bool isConstant() const { return false; }
-    virtual bool isAssignable() const { return false; }
 };
 using ExprPtr = std::unique_ptr<Expr>;
 
@@ -136,7 +135,6 @@ struct NameExpr : Expr {
     void assign(Frame &f, Variant v, bool isSet) override;
     void call(Frame &f) override;
     bool isConstant() const override { return kind == Kind::Constant; }
-    bool isAssignable() const override { return true; }
 
     // The variable behind the name, or nullptr when it names a procedure
     // or a property (then `global`/`member` say which).
@@ -192,7 +190,6 @@ struct MemberExpr : Expr {
     Variant eval(Frame &f) override;
     void assign(Frame &f, Variant v, bool isSet) override;
     void call(Frame &f) override;
-    bool isAssignable() const override { return true; }
     ExprPtr object;
     QString name;
     QString lower;
@@ -206,7 +203,6 @@ struct CallExpr : Expr {
     Variant *reference(Frame &f, ArgBuffer &buf) override;
     void assign(Frame &f, Variant v, bool isSet) override;
     void call(Frame &f) override { invoke(f, InvokeKind::Call); }
-    bool isAssignable() const override { return true; }
     Variant invoke(Frame &f, InvokeKind kind);
     ExprPtr target;
     std::vector<ExprPtr> args; // nullptr for a left-out argument

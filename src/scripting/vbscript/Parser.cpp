@@ -775,9 +775,8 @@ private:
         size_t lastParen = 0;
         ExprPtr target = parseChain(&lastParen, true);
         if (isPunct('=')) {
+            // `Me = 1` and `Set (1) = x` compile; assigning raises at run time.
             advance();
-            if (!target->isAssignable() || dynamic_cast<MeExpr *>(target.get()))
-                failAt(1002, start);
             ExprPtr value = parseExpr();
             endStatement();
             out.emplace_back(at(new AssignStmt(std::move(target), std::move(value), isSet), start));

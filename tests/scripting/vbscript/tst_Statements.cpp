@@ -226,6 +226,9 @@ void Statements::runtimeErrors_data()
     row("create unknown object", "Set o = CreateObject(\"No.Such\")", "error 429");
     row("stack overflow", "Sub R\n R\nEnd Sub\nR", "error 28");
     row("run stops at the error", "T.Log 1\nx = 1 / 0\nT.Log 2", "1|error 11");
+    row("assign to me", "Class C\n Sub S : Me = 1 : End Sub\nEnd Class\nT.Log 1\nSet c = New C\nc.S", "1|error 501");
+    row("set a parenthesised value", "T.Log 1\nSet (1) = Nothing", "1|error 501");
+    row("erase a non-array", "Dim a\nErase a", "error 13");
 }
 
 void Statements::runtimeErrors()
@@ -292,7 +295,6 @@ void Statements::compileErrors_data()
     r("missing wend", "While x\n", 1018, 2);
     r("parentheses on sub call", "Sub S(a, b)\nEnd Sub\nS(1, 2)", 1044, 3);
     r("sub inside sub", "Sub A\n Sub B\n End Sub\nEnd Sub", 1002, 2);
-    r("case to", "Select Case x\n Case 1 To 5\nEnd Select", 1025, 2);
     r("name redefined", "Dim a\nDim a", 1041, 2);
     r("exit outside loop", "Exit Do", 1039, 1);
     r("loop without do", "Loop", 1038, 1);
@@ -300,6 +302,15 @@ void Statements::compileErrors_data()
     r("end with", "With x\n", 1014, 2);
     r("expected end of statement", "x = 1 2", 1025, 1);
     r("option explicit not first", "x = 1\nOption Explicit", 1042, 2);
+    r("reserved word as variable", "Dim Class", 1010, 1);
+    r("reserved word as constant", "Const Empty = 1", 1010, 1);
+    r("reserved word as procedure", "Sub Loop\nEnd Sub", 1010, 1);
+    r("reserved word in expression", "x = Then", 1023, 1);
+    r("me outside a class", "x = Me", 1037, 1);
+    r("erase an element", "Dim a(1)\nErase a(0)", 1025, 2);
+    r("erase two arrays", "Dim a(1), b(1)\nErase a, b", 1025, 2);
+    r("erase without a name", "Erase", 1010, 1);
+    r("case to", "Select Case x\n Case 1 To 5\nEnd Select", 1025, 2);
 }
 
 void Statements::compileErrors()
@@ -332,6 +343,7 @@ void Statements::dynamicCode_data()
         "1002 Syntax error Microsoft VBScript compilation error");
     row("executeglobal syntax error", "On Error Resume Next\nExecuteGlobal \"Sub\"\nT.Log Err.Number, Err.Source", "1010 Microsoft VBScript compilation error");
     row("untrapped execute syntax error", "Execute \"x = \"\nT.Log 1", "error 1023");
+    row("eval of a non-string", "T.Log TypeName(Eval(Empty)), Eval(Null), Eval(5) + 1", "Empty Null 6");
     row("call a conversion as a statement", "Call CByte(1)\nT.Log \"ok\"", "ok");
 }
 
