@@ -3,6 +3,7 @@
 #include "DateTime.h"
 #include "Format.h"
 #include "Internal.h"
+#include "ScriptLocale.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -709,7 +710,7 @@ Variant fnIsDate(Frame &, Variant *a, int)
         return Variant(true);
     if (a[0].isString()) {
         double d;
-        return Variant(DateTime::parse(a[0].asString(), d));
+        return Variant(DateTime::parse(a[0].asString(), d, ScriptLocale::current()));
     }
     return Variant(false);
 }
@@ -1092,8 +1093,26 @@ Variant fnScriptEngine(Frame &, Variant *, int) { return Variant(QStringLiteral(
 Variant fnScriptEngineMajor(Frame &, Variant *, int) { return Variant(int32_t(5)); }
 Variant fnScriptEngineMinor(Frame &, Variant *, int) { return Variant(int32_t(8)); }
 Variant fnScriptEngineBuild(Frame &, Variant *, int) { return Variant(int32_t(16384)); }
-Variant fnGetLocale(Frame &, Variant *, int) { return Variant(int32_t(1033)); }
-Variant fnSetLocale(Frame &, Variant *, int) { return Variant(int32_t(1033)); }
+Variant fnGetLocale(Frame &f, Variant *, int) { return Variant(f.interp->locale->lcid); }
+
+// SetLocale(id or tag): conversions follow that locale from now on; the
+// answer is the locale before.
+Variant fnSetLocale(Frame &f, Variant *a, int n)
+{
+    const int32_t previous = f.interp->locale->lcid;
+    const ScriptLocale *l = nullptr;
+    if (missing(a, n, 0))
+        l = &ScriptLocale::usEnglish();
+    else if (a[0].isString())
+        l = ScriptLocale::find(a[0].asString());
+    else
+        l = ScriptLocale::find(toLong(a[0]));
+    if (!l)
+        throwError(Err::InvalidProcedureCall);
+    f.interp->locale = l;
+    ScriptLocale::setCurrent(l);
+    return Variant(previous);
+}
 
 Variant fnErr(Frame &f, Variant *, int) { return Variant(static_cast<Dispatch *>(f.interp->err())); }
 

@@ -30,6 +30,7 @@ struct Program;
 struct Frame;
 struct Scope;
 struct Builtin;
+struct ScriptLocale;
 
 enum class Flow : uint8_t { Normal, ExitDo, ExitFor, ExitProc };
 
@@ -536,6 +537,7 @@ public:
     double rndSeed = 327680; // Rnd's generator state
     double lastRnd = 0;
     bool haveLastRnd = false;
+    const ScriptLocale *locale; // SetLocale's choice
     std::optional<int> quitCode;
 
 private:

@@ -1,4 +1,5 @@
 #include "Internal.h"
+#include "ScriptLocale.h"
 
 #include <pthread.h>
 
@@ -214,7 +215,8 @@ int mapHResult(int number)
 // ----------------------------------------------------------- Interpreter
 
 Interpreter::Interpreter(Engine *e, EngineHost *h)
-    : engine(e), host(h), link(std::make_shared<InterpreterLink>()), m_err(makeRef<ErrObject>())
+    : engine(e), host(h), link(std::make_shared<InterpreterLink>()), locale(&ScriptLocale::usEnglish()),
+      m_err(makeRef<ErrObject>())
 {
     link->interp = this;
 }
@@ -786,6 +788,7 @@ void Engine::setTimeLimit(std::chrono::milliseconds limit)
 bool Engine::guarded(const std::function<void()> &fn)
 {
     m_interp->beginRun(m_timeLimit);
+    const LocaleScope locale(m_interp->locale);
     struct End {
         Interpreter *in;
         ~End() { in->endRun(); }

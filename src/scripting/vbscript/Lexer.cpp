@@ -2,6 +2,7 @@
 
 #include "DateTime.h"
 #include "ScriptError.h"
+#include "ScriptLocale.h"
 
 #include <QHash>
 
@@ -411,7 +412,7 @@ private:
         if (pos >= s.size() || s[pos] != u'#')
             fail(1032, t);
         double d;
-        if (!DateTime::parse(s.mid(start, pos - start), d))
+        if (!DateTime::parse(s.mid(start, pos - start), d, ScriptLocale::usEnglish()))
             fail(1002, t);
         ++pos;
         t.kind = Token::Date;

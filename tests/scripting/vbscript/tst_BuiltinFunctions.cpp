@@ -19,6 +19,8 @@ private slots:
     void dates();
     void formatting_data();
     void formatting();
+    void locales_data();
+    void locales();
     void regExp_data();
     void regExp();
     void dictionary_data();
@@ -257,6 +259,44 @@ void BuiltinFunctions::formatting()
     QFETCH(QString, expression);
     QFETCH(QString, expected);
     QCOMPARE(eval(expression), expected);
+}
+
+void BuiltinFunctions::locales_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("expected");
+    const auto r = [](const char *locale, const char *e, const char *x) {
+        QTest::addRow("%s %s", locale, e) << QString::fromUtf8(locale) << QString::fromUtf8(e) << QString::fromUtf8(x);
+    };
+    r("", "GetLocale", "Long 1033");
+    r("", "CStr(1.5)", "String 1.5");
+    r("1031", "GetLocale", "Long 1031");
+    r("1031", "SetLocale(\"en-gb\")", "Long 1031");
+    r("1031", "CStr(1.5)", "String 1,5");
+    r("1031", "1.5 & \"\"", "String 1,5");
+    r("1031", "CStr(CSng(0.25)) & CStr(CCur(2.5))", "String 0,252,5");
+    r("1031", "CDbl(\"1,5\")", "Double 1.5");
+    r("1031", "CDbl(\"1.234,5\")", "Double 1234.5");
+    r("1031", "IsNumeric(\"1,5\")", "Boolean True");
+    r("1031", "FormatNumber(1234.5)", "String 1.234,50");
+    r("1031", "CStr(#1/2/2003 13:04:05#)", "String 02.01.2003 13:04:05");
+    r("1031", "Month(CDate(\"2.1.2003\"))", "Integer 1");
+    r("1031", "#1/2/2003# = DateSerial(2003, 1, 2)", "Boolean True");
+    r("\"en-GB\"", "CStr(#1/2/2003 13:04:05#)", "String 02/01/2003 13:04:05");
+    r("\"en-GB\"", "Month(CDate(\"1/2/2003\"))", "Integer 2");
+    r("\"en-GB\"", "CStr(1.5)", "String 1.5");
+    r("\"sv-se\"", "CStr(#1/2/2003#)", "String 2003-01-02");
+    r("", "SetLocale(99999)", "error 5");
+    r("", "SetLocale(\"xx-yy\")", "error 5");
+}
+
+void BuiltinFunctions::locales()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, expression);
+    QFETCH(QString, expected);
+    QCOMPARE(eval(expression, locale.isEmpty() ? QString() : QStringLiteral("SetLocale ") + locale), expected);
 }
 
 void BuiltinFunctions::regExp_data()
