@@ -45,6 +45,18 @@ Kw keywordOf(const QString &w)
         {QStringLiteral("true"), Kw::True}, {QStringLiteral("until"), Kw::Until},
         {QStringLiteral("wend"), Kw::Wend}, {QStringLiteral("while"), Kw::While},
         {QStringLiteral("with"), Kw::With}, {QStringLiteral("xor"), Kw::Xor},
+        {QStringLiteral("as"), Kw::Reserved}, {QStringLiteral("boolean"), Kw::Reserved},
+        {QStringLiteral("byte"), Kw::Reserved}, {QStringLiteral("currency"), Kw::Reserved},
+        {QStringLiteral("double"), Kw::Reserved}, {QStringLiteral("endif"), Kw::Reserved},
+        {QStringLiteral("enum"), Kw::Reserved}, {QStringLiteral("event"), Kw::Reserved},
+        {QStringLiteral("implements"), Kw::Reserved}, {QStringLiteral("integer"), Kw::Reserved},
+        {QStringLiteral("like"), Kw::Reserved}, {QStringLiteral("long"), Kw::Reserved},
+        {QStringLiteral("lset"), Kw::Reserved}, {QStringLiteral("optional"), Kw::Reserved},
+        {QStringLiteral("paramarray"), Kw::Reserved}, {QStringLiteral("raiseevent"), Kw::Reserved},
+        {QStringLiteral("rset"), Kw::Reserved}, {QStringLiteral("shared"), Kw::Reserved},
+        {QStringLiteral("single"), Kw::Reserved}, {QStringLiteral("static"), Kw::Reserved},
+        {QStringLiteral("type"), Kw::Reserved}, {QStringLiteral("typeof"), Kw::Reserved},
+        {QStringLiteral("variant"), Kw::Reserved},
     };
     const auto it = words.find(w);
     return it == words.end() ? Kw::None : it->second;

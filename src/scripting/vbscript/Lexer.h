@@ -17,6 +17,8 @@ enum class Kw : uint8_t {
     Let, Loop, Me, Mod, New, Next, Not, Nothing, Null, On, Option, Or, Preserve, Private,
     Property, Public, ReDim, Resume, Select, Set, Step, Stop, Sub, Then, To, True, Until,
     Wend, While, With, Xor,
+    // Words VBScript reserves without using them (As, Integer, Type, ...).
+    Reserved,
 };
 
 struct Token {

@@ -133,12 +133,12 @@ private:
     {
         if (cur().kind == Token::Identifier)
             return true;
-        // Words that are keywords only in some places stay usable as names.
+        // Words that are keywords only in some places stay usable as names
+        // (VBScript reserves Get, Let and Preserve, but not these).
         if (cur().kind != Token::Keyword)
             return false;
         switch (cur().keyword) {
-        case Kw::Error: case Kw::Explicit: case Kw::Step: case Kw::Default: case Kw::Preserve:
-        case Kw::Get: case Kw::Let:
+        case Kw::Error: case Kw::Explicit: case Kw::Step: case Kw::Default:
             return true;
         default:
             return false;
@@ -632,8 +632,7 @@ private:
                     return;
                 }
                 fail(1002);
-            case Kw::Error: case Kw::Explicit: case Kw::Step: case Kw::Default: case Kw::Preserve:
-            case Kw::Get: case Kw::Let:
+            case Kw::Error: case Kw::Explicit: case Kw::Step: case Kw::Default:
                 parseAssignOrCall(out, false);
                 return;
             case Kw::Next: fail(1055);
@@ -1358,8 +1357,7 @@ private:
             case Kw::Null: advance(); return ExprPtr(at(new LiteralExpr(Variant::null()), t));
             case Kw::Nothing: advance(); return ExprPtr(at(new LiteralExpr(Variant::nothing(), false), t));
             case Kw::Me: return parseChain();
-            case Kw::Error: case Kw::Explicit: case Kw::Step: case Kw::Default: case Kw::Preserve:
-            case Kw::Get: case Kw::Let:
+            case Kw::Error: case Kw::Explicit: case Kw::Step: case Kw::Default:
                 return parseChain();
             case Kw::New: {
                 advance();

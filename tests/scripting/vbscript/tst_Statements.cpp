@@ -89,6 +89,8 @@ void Statements::controlFlow_data()
     row("const negative", "Const N = -1\nT.Log N", "-1");
     row("assign to const", "Const A = 5\nA = 6", "error 501");
     row("keyword member names", "Set re = New RegExp\nre.Global = True\nT.Log re.Global", "True");
+    row("contextual words as names", "Dim Step, Error, Explicit, Default\nStep = 1 : Error = 2 : Explicit = 3 : Default = 4\n"
+                                     "T.Log Step + Error + Explicit + Default", "10");
     row("bracketed identifier", "[my var] = 3\nT.Log [my var]", "3");
     row("implicit variable is empty", "T.Log IsEmpty(undeclared), TypeName(undeclared)", "True Empty");
     row("ampersand before names starting h or o", "hostName = \"h\" : objName = \"o\"\nT.Log \"id=\" &hostName, \"x\" &objName", "id=h xo");
@@ -306,6 +308,11 @@ void Statements::compileErrors_data()
     r("reserved word as constant", "Const Empty = 1", 1010, 1);
     r("reserved word as procedure", "Sub Loop\nEnd Sub", 1010, 1);
     r("reserved word in expression", "x = Then", 1023, 1);
+    r("unused reserved word as variable", "Dim Type", 1010, 1);
+    r("unused reserved word in expression", "x = Integer", 1023, 1);
+    r("unused reserved word as statement", "x = 1\nEndIf", 1024, 2);
+    r("get is reserved", "Dim Get", 1010, 1);
+    r("preserve is reserved", "Preserve = 1", 1024, 1);
     r("me outside a class", "x = Me", 1037, 1);
     r("erase an element", "Dim a(1)\nErase a(0)", 1025, 2);
     r("erase two arrays", "Dim a(1), b(1)\nErase a, b", 1025, 2);
