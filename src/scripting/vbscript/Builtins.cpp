@@ -127,12 +127,40 @@ Variant fnAscW(Frame &, Variant *a, int)
     return Variant(int16_t(s[0].unicode()));
 }
 
+// The bytes of a string as the byte functions see them: its UTF-16 text,
+// low byte first, and the byte after the characters if it has one.
+QByteArray bytesOf(const Variant &v)
+{
+    const QString s = str(v);
+    QByteArray b;
+    b.reserve(s.size() * 2 + 1);
+    for (QChar c : s) {
+        b.append(char(c.unicode() & 0xFF));
+        b.append(char(c.unicode() >> 8));
+    }
+    if (v.hasOddByte())
+        b.append(char(v.oddByte()));
+    return b;
+}
+
+Variant fromBytes(const QByteArray &b)
+{
+    QString s(b.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < s.size(); ++i)
+        s[i] = QChar(char16_t(uint8_t(b[2 * i]) | uint8_t(b[2 * i + 1]) << 8));
+    if (b.size() % 2)
+        return Variant::oddBytes(std::move(s), uint8_t(b.back()));
+    return Variant(std::move(s));
+}
+
 Variant fnAscB(Frame &, Variant *a, int)
 {
-    const QString s = str(a[0]);
-    if (s.isEmpty())
+    if (a[0].isNull())
+        throwError(Err::InvalidUseOfNull);
+    const QByteArray b = bytesOf(a[0]);
+    if (b.isEmpty())
         throwError(Err::InvalidProcedureCall);
-    return Variant::byte(uint8_t(s[0].unicode() & 0xFF));
+    return Variant::byte(uint8_t(b[0]));
 }
 
 Variant fnChr(Frame &, Variant *a, int)
@@ -150,7 +178,7 @@ Variant fnChrB(Frame &, Variant *a, int)
     const int32_t c = toLong(a[0]);
     if (c < 0 || c > 255)
         throwError(Err::Overflow);
-    return Variant(QString(QChar(char16_t(c))));
+    return Variant::oddBytes(QString(), uint8_t(c)); // a single byte
 }
 
 Variant fnChrW(Frame &, Variant *a, int)
@@ -339,7 +367,7 @@ Variant fnLenB(Frame &, Variant *a, int)
 {
     if (a[0].isNull())
         return a[0];
-    return Variant(int32_t(str(a[0]).size() * 2));
+    return Variant(int32_t(str(a[0]).size() * 2 + (a[0].hasOddByte() ? 1 : 0)));
 }
 
 Variant fnLeft(Frame &, Variant *a, int)
@@ -372,20 +400,22 @@ Variant fnMid(Frame &, Variant *a, int n)
     return Variant(s.mid(start - 1, len));
 }
 
-// The B functions count bytes of the UTF-16 text; whole characters are
-// kept (a byte count that splits a character stops before it).
+// The B functions work on the bytes of the UTF-16 text; a byte count
+// that splits a character leaves a string of an odd number of bytes.
 Variant fnLeftB(Frame &, Variant *a, int)
 {
     if (a[0].isNull())
         return a[0];
-    return Variant(str(a[0]).left(nonNegative(a[1]) / 2));
+    const int32_t len = nonNegative(a[1]);
+    return fromBytes(bytesOf(a[0]).left(len));
 }
 
 Variant fnRightB(Frame &, Variant *a, int)
 {
     if (a[0].isNull())
         return a[0];
-    return Variant(str(a[0]).right(nonNegative(a[1]) / 2));
+    const int32_t len = nonNegative(a[1]);
+    return fromBytes(bytesOf(a[0]).right(len));
 }
 
 Variant fnMidB(Frame &, Variant *a, int n)
@@ -395,10 +425,10 @@ Variant fnMidB(Frame &, Variant *a, int n)
     const int32_t start = toLong(a[1]);
     if (start < 1)
         throwError(Err::InvalidProcedureCall);
-    const QString s = str(a[0]);
+    const QByteArray b = bytesOf(a[0]);
     if (missing(a, n, 2))
-        return Variant(s.mid((start - 1) / 2));
-    return Variant(s.mid((start - 1) / 2, nonNegative(a[2]) / 2));
+        return fromBytes(b.mid(start - 1));
+    return fromBytes(b.mid(start - 1, nonNegative(a[2])));
 }
 
 Variant fnInStr(Frame &f, Variant *a, int n);

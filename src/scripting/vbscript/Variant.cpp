@@ -37,8 +37,18 @@ Variant Variant::currencyFromDouble(double d)
 
 void Variant::moveString(Variant &o) noexcept
 {
+    m_hasOddByte = o.m_hasOddByte;
+    m_oddByte = o.m_oddByte;
     new (m_u.s) QString(std::move(*reinterpret_cast<QString *>(o.m_u.s)));
     reinterpret_cast<QString *>(o.m_u.s)->~QString();
+}
+
+Variant Variant::oddBytes(QString text, uint8_t lastByte)
+{
+    Variant v(std::move(text));
+    v.m_hasOddByte = true;
+    v.m_oddByte = lastByte;
+    return v;
 }
 
 void Variant::copyFrom(const Variant &o) noexcept
@@ -47,6 +57,8 @@ void Variant::copyFrom(const Variant &o) noexcept
     switch (m_type) {
     case Type::String:
         new (m_u.s) QString(o.asString());
+        m_hasOddByte = o.m_hasOddByte;
+        m_oddByte = o.m_oddByte;
         break;
     case Type::Object:
         m_u.obj = o.m_u.obj;

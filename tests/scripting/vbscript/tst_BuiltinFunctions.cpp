@@ -51,6 +51,13 @@ void BuiltinFunctions::strings_data()
     row("LenB(\"ab\")", "Long 4");
     row("LeftB(\"abc\", 4)", "String ab");
     row("MidB(\"abcd\", 3, 4)", "String bc");
+    row("LenB(LeftB(\"ABC\", 3))", "Long 3");
+    row("Len(LeftB(\"ABC\", 3))", "Long 1");
+    row("AscB(MidB(LeftB(\"ABC\", 3), 3))", "Byte 66");
+    row("LenB(RightB(\"ABC\", 3)) & AscB(RightB(\"ABC\", 3))", "String 30");
+    row("LenB(MidB(\"abc\", 2))", "Long 5");
+    row("LenB(ChrB(65)) & Len(ChrB(65)) & AscB(ChrB(200))", "String 10200");
+    row("AscB(Null)", "error 94");
     row("InStrB(\"abc\", \"c\")", "Long 5");
     row("LCase(\"ABC\")", "String abc");
     row("UCase(Null)", "Null");
