@@ -257,7 +257,8 @@ bool parse(const QString &text, double &out, const ScriptLocale &locale)
         } else if (isNum(0) && date[1].kind == Tok::Month && isNum(2)) {
             d = date[0].value; mo = date[1].value; y = date[2].value; yearDigits = date[2].digits;
         } else if (isNum(0) && isNum(1) && isNum(2)) {
-            if (date[0].digits >= 3 || locale.order == Order::YearMonthDay) {
+            // A year of four digits at the end overrides a year-first order.
+            if (date[0].digits >= 3 || (locale.order == Order::YearMonthDay && date[2].digits < 3)) {
                 y = date[0].value; mo = date[1].value; d = date[2].value; yearDigits = date[0].digits;
             } else {
                 mo = date[0].value; d = date[1].value; y = date[2].value; yearDigits = date[2].digits;

@@ -294,6 +294,8 @@ void BuiltinFunctions::locales_data()
     r("\"en-GB\"", "Month(CDate(\"1/2/2003\"))", "Integer 2");
     r("\"en-GB\"", "CStr(1.5)", "String 1.5");
     r("\"sv-se\"", "CStr(#1/2/2003#)", "String 2003-01-02");
+    r("\"sv-se\"", "Day(CDate(\"03-01-02\"))", "Integer 2");
+    r("\"sv-se\"", "Year(CDate(\"1/2/2003\"))", "Integer 2003");
     r("", "SetLocale(99999)", "error 5");
     r("", "SetLocale(\"xx-yy\")", "error 5");
 }
