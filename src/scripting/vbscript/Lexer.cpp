@@ -14,7 +14,9 @@ namespace VBScript {
 
 Kw keywordOf(const QString &w)
 {
-    static const std::unordered_map<QString, Kw, NameHash> words = {
+    // Buckets to spare: most words looked up are names, which then miss
+    // after one short bucket.
+    static const std::unordered_map<QString, Kw, NameHash> words({
         {QStringLiteral("and"), Kw::And}, {QStringLiteral("byref"), Kw::ByRef},
         {QStringLiteral("byval"), Kw::ByVal}, {QStringLiteral("call"), Kw::Call},
         {QStringLiteral("case"), Kw::Case}, {QStringLiteral("class"), Kw::Class},
@@ -57,7 +59,7 @@ Kw keywordOf(const QString &w)
         {QStringLiteral("single"), Kw::Reserved}, {QStringLiteral("static"), Kw::Reserved},
         {QStringLiteral("type"), Kw::Reserved}, {QStringLiteral("typeof"), Kw::Reserved},
         {QStringLiteral("variant"), Kw::Reserved},
-    };
+    }, 512);
     const auto it = words.find(w);
     return it == words.end() ? Kw::None : it->second;
 }
