@@ -3,6 +3,7 @@
 #include "DateTime.h"
 #include "Format.h"
 #include "Internal.h"
+#include "ScriptLocale.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -72,6 +73,8 @@ Variant fnCBool(Frame &, Variant *a, int) { return Variant(toBool(a[0])); }
 
 Variant fnCByte(Frame &, Variant *a, int)
 {
+    if (a[0].type() == T::Boolean)
+        return Variant::byte(a[0].asBool() ? 255 : 0); // True's bits
     const double d = roundHalfEven(toDouble(a[0]));
     if (!(d >= 0 && d <= 255))
         throwError(Err::Overflow);
@@ -124,12 +127,40 @@ Variant fnAscW(Frame &, Variant *a, int)
     return Variant(int16_t(s[0].unicode()));
 }
 
+// The bytes of a string as the byte functions see them: its UTF-16 text,
+// low byte first, and the byte after the characters if it has one.
+QByteArray bytesOf(const Variant &v)
+{
+    const QString s = str(v);
+    QByteArray b;
+    b.reserve(s.size() * 2 + 1);
+    for (QChar c : s) {
+        b.append(char(c.unicode() & 0xFF));
+        b.append(char(c.unicode() >> 8));
+    }
+    if (v.hasOddByte())
+        b.append(char(v.oddByte()));
+    return b;
+}
+
+Variant fromBytes(const QByteArray &b)
+{
+    QString s(b.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < s.size(); ++i)
+        s[i] = QChar(char16_t(uint8_t(b[2 * i]) | uint8_t(b[2 * i + 1]) << 8));
+    if (b.size() % 2)
+        return Variant::oddBytes(std::move(s), uint8_t(b.back()));
+    return Variant(std::move(s));
+}
+
 Variant fnAscB(Frame &, Variant *a, int)
 {
-    const QString s = str(a[0]);
-    if (s.isEmpty())
+    if (a[0].isNull())
+        throwError(Err::InvalidUseOfNull);
+    const QByteArray b = bytesOf(a[0]);
+    if (b.isEmpty())
         throwError(Err::InvalidProcedureCall);
-    return Variant::byte(uint8_t(s[0].unicode() & 0xFF));
+    return Variant::byte(uint8_t(b[0]));
 }
 
 Variant fnChr(Frame &, Variant *a, int)
@@ -140,6 +171,14 @@ Variant fnChr(Frame &, Variant *a, int)
     if (c >= 0x80 && c < 0xA0)
         return Variant(QString(QChar(kCp1252[c - 0x80])));
     return Variant(QString(QChar(char16_t(c))));
+}
+
+Variant fnChrB(Frame &, Variant *a, int)
+{
+    const int32_t c = toLong(a[0]);
+    if (c < 0 || c > 255)
+        throwError(Err::Overflow);
+    return Variant::oddBytes(QString(), uint8_t(c)); // a single byte
 }
 
 Variant fnChrW(Frame &, Variant *a, int)
@@ -216,7 +255,7 @@ Variant fnAbs(Frame &, Variant *a, int)
 Variant fnSgn(Frame &, Variant *a, int)
 {
     if (a[0].isNull())
-        return a[0];
+        throwError(Err::InvalidUseOfNull);
     const double d = toDouble(a[0]);
     return Variant(int16_t(d > 0 ? 1 : d < 0 ? -1 : 0));
 }
@@ -252,7 +291,7 @@ Variant fnRound(Frame &, Variant *a, int n)
         throwError(Err::InvalidProcedureCall);
     switch (v.type()) {
     case T::Empty: return Variant(int16_t(0));
-    case T::Boolean: return Variant(int16_t(v.asBool() ? -1 : 0));
+    case T::Boolean:
     case T::Byte:
     case T::Integer:
     case T::Long: return v;
@@ -328,7 +367,7 @@ Variant fnLenB(Frame &, Variant *a, int)
 {
     if (a[0].isNull())
         return a[0];
-    return Variant(int32_t(str(a[0]).size() * 2));
+    return Variant(int32_t(str(a[0]).size() * 2 + (a[0].hasOddByte() ? 1 : 0)));
 }
 
 Variant fnLeft(Frame &, Variant *a, int)
@@ -361,20 +400,22 @@ Variant fnMid(Frame &, Variant *a, int n)
     return Variant(s.mid(start - 1, len));
 }
 
-// The B functions count bytes of the UTF-16 text; whole characters are
-// kept (a byte count that splits a character stops before it).
+// The B functions work on the bytes of the UTF-16 text; a byte count
+// that splits a character leaves a string of an odd number of bytes.
 Variant fnLeftB(Frame &, Variant *a, int)
 {
     if (a[0].isNull())
         return a[0];
-    return Variant(str(a[0]).left(nonNegative(a[1]) / 2));
+    const int32_t len = nonNegative(a[1]);
+    return fromBytes(bytesOf(a[0]).left(len));
 }
 
 Variant fnRightB(Frame &, Variant *a, int)
 {
     if (a[0].isNull())
         return a[0];
-    return Variant(str(a[0]).right(nonNegative(a[1]) / 2));
+    const int32_t len = nonNegative(a[1]);
+    return fromBytes(bytesOf(a[0]).right(len));
 }
 
 Variant fnMidB(Frame &, Variant *a, int n)
@@ -384,10 +425,10 @@ Variant fnMidB(Frame &, Variant *a, int n)
     const int32_t start = toLong(a[1]);
     if (start < 1)
         throwError(Err::InvalidProcedureCall);
-    const QString s = str(a[0]);
+    const QByteArray b = bytesOf(a[0]);
     if (missing(a, n, 2))
-        return Variant(s.mid((start - 1) / 2));
-    return Variant(s.mid((start - 1) / 2, nonNegative(a[2]) / 2));
+        return fromBytes(b.mid(start - 1));
+    return fromBytes(b.mid(start - 1, nonNegative(a[2])));
 }
 
 Variant fnInStr(Frame &f, Variant *a, int n);
@@ -478,6 +519,8 @@ Variant fnInStr(Frame &, Variant *a, int n)
         base = 1;
     }
     const int mode = compareMode(a, n, base + 2);
+    if (mode > 1)
+        throwError(Err::InvalidProcedureCall);
     if (a[base].isNull() || a[base + 1].isNull())
         return Variant::null();
     const QString s1 = str(a[base]), s2 = str(a[base + 1]);
@@ -520,10 +563,8 @@ Variant fnStrComp(Frame &, Variant *a, int n)
 
 Variant fnReplace(Frame &, Variant *a, int n)
 {
-    if (a[0].isNull())
-        return a[0];
-    if (a[1].isNull() || a[2].isNull())
-        return Variant::null();
+    if (a[0].isNull() || a[1].isNull() || a[2].isNull())
+        throwError(Err::InvalidUseOfNull);
     const int32_t start = missing(a, n, 3) ? 1 : toLong(a[3]);
     const int32_t count = missing(a, n, 4) ? -1 : toLong(a[4]);
     if (start < 1 || count < -1)
@@ -619,7 +660,7 @@ Variant fnFilter(Frame &, Variant *a, int n)
 Variant fnEscape(Frame &, Variant *a, int)
 {
     if (a[0].isNull())
-        return a[0];
+        throwError(Err::InvalidUseOfNull);
     const QString s = str(a[0]);
     QString out;
     for (QChar c : s) {
@@ -638,7 +679,7 @@ Variant fnEscape(Frame &, Variant *a, int)
 Variant fnUnescape(Frame &, Variant *a, int)
 {
     if (a[0].isNull())
-        return a[0];
+        throwError(Err::InvalidUseOfNull);
     const QString s = str(a[0]);
     QString out;
     for (qsizetype i = 0; i < s.size(); ++i) {
@@ -699,7 +740,7 @@ Variant fnIsDate(Frame &, Variant *a, int)
         return Variant(true);
     if (a[0].isString()) {
         double d;
-        return Variant(DateTime::parse(a[0].asString(), d));
+        return Variant(DateTime::parse(a[0].asString(), d, ScriptLocale::current()));
     }
     return Variant(false);
 }
@@ -829,14 +870,14 @@ Variant fnTimeSerial(Frame &, Variant *a, int)
 Variant fnDateValue(Frame &, Variant *a, int)
 {
     if (a[0].isNull())
-        return a[0];
+        throwError(Err::InvalidUseOfNull);
     return Variant::date(std::trunc(dateArg(a[0])));
 }
 
 Variant fnTimeValue(Frame &, Variant *a, int)
 {
     if (a[0].isNull())
-        return a[0];
+        throwError(Err::InvalidUseOfNull);
     const double d = dateArg(a[0]);
     return Variant::date(std::fabs(d - std::trunc(d)));
 }
@@ -998,12 +1039,27 @@ Variant fnDatePart(Frame &, Variant *a, int n)
     case Interval::Day: return Variant(int16_t(p.day));
     case Interval::Weekday: return Variant(int16_t((p.weekday - fd + 7) % 7 + 1));
     case Interval::Week: {
-        double jan1;
-        DateTime::fromDate(p.year, 1, 1, jan1);
-        const int jan1Weekday = DateTime::split(jan1).weekday;
-        const int offset = (jan1Weekday - fd + 7) % 7;
-        const int doy = int(std::floor(linearSeconds(d) / 86400) - jan1);
-        return Variant(int16_t((doy + offset) / 7 + 1));
+        int32_t fw = missing(a, n, 3) ? 1 : toLong(a[3]);
+        if (fw < 0 || fw > 3)
+            throwError(Err::InvalidProcedureCall);
+        if (fw == 0)
+            fw = 1; // the system's choice: the week of January 1
+        const int day = int(std::floor(linearSeconds(d) / 86400));
+        // The day week 1 of a year starts on: the week holding January 1,
+        // the first week with four days of the year, or the first full week.
+        const auto weekOneStart = [&](int year) {
+            double jan1;
+            DateTime::fromDate(year, 1, 1, jan1);
+            const int offset = (DateTime::split(jan1).weekday - fd + 7) % 7;
+            const int start = int(jan1) - offset;
+            if ((fw == 2 && offset > 3) || (fw == 3 && offset > 0))
+                return start + 7;
+            return start;
+        };
+        int start = weekOneStart(p.year);
+        if (day < start) // the last week of the year before
+            start = weekOneStart(p.year - 1);
+        return Variant(int16_t((day - start) / 7 + 1));
     }
     case Interval::Hour: return Variant(int16_t(p.hour));
     case Interval::Minute: return Variant(int16_t(p.minute));
@@ -1067,8 +1123,26 @@ Variant fnScriptEngine(Frame &, Variant *, int) { return Variant(QStringLiteral(
 Variant fnScriptEngineMajor(Frame &, Variant *, int) { return Variant(int32_t(5)); }
 Variant fnScriptEngineMinor(Frame &, Variant *, int) { return Variant(int32_t(8)); }
 Variant fnScriptEngineBuild(Frame &, Variant *, int) { return Variant(int32_t(16384)); }
-Variant fnGetLocale(Frame &, Variant *, int) { return Variant(int32_t(1033)); }
-Variant fnSetLocale(Frame &, Variant *, int) { return Variant(int32_t(1033)); }
+Variant fnGetLocale(Frame &f, Variant *, int) { return Variant(f.interp->locale->lcid); }
+
+// SetLocale(id or tag): conversions follow that locale from now on; the
+// answer is the locale before.
+Variant fnSetLocale(Frame &f, Variant *a, int n)
+{
+    const int32_t previous = f.interp->locale->lcid;
+    const ScriptLocale *l = nullptr;
+    if (missing(a, n, 0))
+        l = &ScriptLocale::usEnglish();
+    else if (a[0].isString())
+        l = ScriptLocale::find(a[0].asString());
+    else
+        l = ScriptLocale::find(toLong(a[0]));
+    if (!l)
+        throwError(Err::InvalidProcedureCall);
+    f.interp->locale = l;
+    ScriptLocale::setCurrent(l);
+    return Variant(previous);
+}
 
 Variant fnErr(Frame &f, Variant *, int) { return Variant(static_cast<Dispatch *>(f.interp->err())); }
 
@@ -1091,20 +1165,17 @@ Variant fnGetRef(Frame &f, Variant *a, int)
 }
 
 // Execute and friends raise errors in their code text at the calling
-// statement.
+// statement; a compilation error there keeps its number and is trappable,
+// its source saying what it is.
 template<typename Fn>
 auto nested(Fn fn)
 {
     try {
         return fn();
     } catch (ScriptError &e) {
-        if (e.compileError || !e.sourceLine.isEmpty()) {
-            if (e.compileError) {
-                e.positioned = false;
-                e.compileError = false;
-            }
-        }
-        throw;
+        if (!e.compileError)
+            throw;
+        throw ScriptError(e.number(), e.description(), QStringLiteral("Microsoft VBScript compilation error"));
     }
 }
 
@@ -1124,7 +1195,9 @@ Variant fnExecuteGlobal(Frame &f, Variant *a, int)
 
 Variant fnEval(Frame &f, Variant *a, int)
 {
-    const QString code = str(a[0]);
+    if (!a[0].isString())
+        return a[0]; // only text is evaluated
+    const QString code = a[0].asString();
     return nested([&] { return f.interp->evalInFrame(f, code); });
 }
 
@@ -1162,7 +1235,7 @@ const Builtin kBuiltins[] = {
     {"cdate", 1, 1, fnCDate},
     {"cdbl", 1, 1, fnCDbl},
     {"chr", 1, 1, fnChr},
-    {"chrb", 1, 1, fnChr},
+    {"chrb", 1, 1, fnChrB},
     {"chrw", 1, 1, fnChrW},
     {"cint", 1, 1, fnCInt},
     {"clng", 1, 1, fnCLng},
@@ -1278,7 +1351,10 @@ bool builtinConstant(const QString &lower, Variant &out)
     static const NameMap<Variant> constants = [] {
         NameMap<Variant> c;
         const auto i16 = [&](const char *n, int v) { c.insert(QString::fromLatin1(n), Variant(int16_t(v))); };
-        const auto i32 = [&](const char *n, int32_t v) { c.insert(QString::fromLatin1(n), Variant(v)); };
+        // Numeric constants are Integer where the value fits, as VBScript's are.
+        const auto i32 = [&](const char *n, int32_t v) {
+            c.insert(QString::fromLatin1(n), v >= -32768 && v <= 32767 ? Variant(int16_t(v)) : Variant(v));
+        };
         const auto s = [&](const char *n, const QString &v) { c.insert(QString::fromLatin1(n), Variant(v)); };
         s("vbcrlf", QStringLiteral("\r\n"));
         s("vbnewline", QStringLiteral("\r\n"));
@@ -1327,6 +1403,10 @@ bool builtinConstant(const QString &lower, Variant &out)
         i16("vbdefaultbutton4", 768);
         i16("vbapplicationmodal", 0);
         i32("vbsystemmodal", 4096);
+        i32("vbmsgboxhelpbutton", 16384);
+        i32("vbmsgboxsetforeground", 65536);
+        i32("vbmsgboxright", 524288);
+        i32("vbmsgboxrtlreading", 1048576);
         i16("vbok", 1);
         i16("vbcancel", 2);
         i16("vbabort", 3);

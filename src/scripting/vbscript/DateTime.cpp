@@ -1,5 +1,7 @@
 #include "DateTime.h"
 
+#include "ScriptLocale.h"
+
 #include <QDateTime>
 #include <QStringList>
 
@@ -81,17 +83,31 @@ Parts split(double date)
 
 QString dateString(const Parts &p)
 {
-    return QStringLiteral("%1/%2/%3").arg(p.month).arg(p.day).arg(p.year);
+    const ScriptLocale &l = ScriptLocale::current();
+    const int width = l.padDayMonth ? 2 : 0;
+    const QString day = QStringLiteral("%1").arg(p.day, width, 10, QLatin1Char('0'));
+    const QString month = QStringLiteral("%1").arg(p.month, width, 10, QLatin1Char('0'));
+    const QString year = QString::number(p.year);
+    const QChar sep(l.dateSeparator);
+    switch (l.order) {
+    case ScriptLocale::DateOrder::DayMonthYear: return day + sep + month + sep + year;
+    case ScriptLocale::DateOrder::YearMonthDay: return year + sep + month + sep + day;
+    case ScriptLocale::DateOrder::MonthDayYear: break;
+    }
+    return month + sep + day + sep + year;
 }
 
 QString timeString(const Parts &p)
 {
-    const int h12 = p.hour % 12 == 0 ? 12 : p.hour % 12;
-    return QStringLiteral("%1:%2:%3 %4")
-        .arg(h12)
-        .arg(p.minute, 2, 10, QLatin1Char('0'))
-        .arg(p.second, 2, 10, QLatin1Char('0'))
-        .arg(p.hour < 12 ? QLatin1String("AM") : QLatin1String("PM"));
+    const ScriptLocale &l = ScriptLocale::current();
+    const int hour = l.clock12 ? (p.hour % 12 == 0 ? 12 : p.hour % 12) : p.hour;
+    QString s = QStringLiteral("%1:%2:%3")
+                    .arg(hour, l.padHour ? 2 : 0, 10, QLatin1Char('0'))
+                    .arg(p.minute, 2, 10, QLatin1Char('0'))
+                    .arg(p.second, 2, 10, QLatin1Char('0'));
+    if (l.clock12)
+        s += p.hour < 12 ? QLatin1String(" AM") : QLatin1String(" PM");
+    return s;
 }
 
 QString toString(double date)
@@ -131,12 +147,13 @@ QString weekdayName(int weekday, bool abbreviate)
     return abbreviate ? name.left(3) : name;
 }
 
-// CDate text: tokens of numbers, month names and AM/PM, in the orders en-US
-// text uses: M/D/Y, Y-M-D (a four-digit first number), "Month D, Y",
-// "D Month Y", any of them followed or replaced by a time h[:mm[:ss]] with
-// an optional AM/PM.
-bool parse(const QString &text, double &out)
+// CDate text: tokens of numbers, month names and AM/PM, in the orders
+// dates are written in: the locale's order of numbers (M/D/Y in en-US),
+// Y-M-D (a four-digit first number), "Month D, Y", "D Month Y", any of them
+// followed or replaced by a time h[:mm[:ss]] with an optional AM/PM.
+bool parse(const QString &text, double &out, const ScriptLocale &locale)
 {
+    using Order = ScriptLocale::DateOrder;
     struct Tok { enum Kind { Num, Month, AmPm } kind; int value; int digits; QChar sepAfter; };
     QList<Tok> toks;
     const QString s = text.trimmed();
@@ -240,10 +257,13 @@ bool parse(const QString &text, double &out)
         } else if (isNum(0) && date[1].kind == Tok::Month && isNum(2)) {
             d = date[0].value; mo = date[1].value; y = date[2].value; yearDigits = date[2].digits;
         } else if (isNum(0) && isNum(1) && isNum(2)) {
-            if (date[0].digits >= 3) {
+            // A year of four digits at the end overrides a year-first order.
+            if (date[0].digits >= 3 || (locale.order == Order::YearMonthDay && date[2].digits < 3)) {
                 y = date[0].value; mo = date[1].value; d = date[2].value; yearDigits = date[0].digits;
             } else {
                 mo = date[0].value; d = date[1].value; y = date[2].value; yearDigits = date[2].digits;
+                if (locale.order == Order::DayMonthYear)
+                    std::swap(mo, d);
                 if (mo > 12 && d <= 12)
                     std::swap(mo, d);
             }
@@ -266,6 +286,8 @@ bool parse(const QString &text, double &out)
                 mo = date[0].value; d = 1; y = date[1].value; yearDigits = date[1].digits;
             } else {
                 mo = date[0].value; d = date[1].value; y = thisYear;
+                if (locale.order == Order::DayMonthYear)
+                    std::swap(mo, d);
                 if (mo > 12 && d <= 12)
                     std::swap(mo, d);
             }

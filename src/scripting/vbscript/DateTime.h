@@ -4,6 +4,8 @@
 
 namespace VBScript {
 
+struct ScriptLocale;
+
 // Dates are OLE dates: days since 30 December 1899, the fraction being the
 // time of day (for negative dates the fraction still counts forward from
 // midnight: -1.25 is 29 December 1899, 06:00).
@@ -23,13 +25,15 @@ double fromTime(int hour, int minute, int second);
 double combine(double date, double time);
 Parts split(double date);
 
-// CStr of a date, en-US: "1/2/2003", "3:04:05 PM", "1/2/2003 3:04:05 PM".
+// CStr of a date in the current locale; en-US: "1/2/2003", "3:04:05 PM",
+// "1/2/2003 3:04:05 PM".
 QString toString(double date);
 QString dateString(const Parts &p);  // "1/2/2003"
 QString timeString(const Parts &p);  // "3:04:05 PM"
 
-// CDate of a string, with the forms en-US users write; false if none fits.
-bool parse(const QString &text, double &out);
+// CDate of a string, with the forms users write, numeric dates in the
+// locale's order of day, month and year; false if none fits.
+bool parse(const QString &text, double &out, const ScriptLocale &locale);
 
 double now();
 QString monthName(int month, bool abbreviate);

@@ -1,6 +1,7 @@
 #include "Format.h"
 
 #include "ScriptError.h"
+#include "ScriptLocale.h"
 
 #include <cmath>
 #include <cstdio>
@@ -78,12 +79,13 @@ QString number(Variant *a, int n, Style style)
     const bool group = tristate(a, n, 4, 1);
     bool isZero = false;
     QString s = fixed(value, decimals, isZero);
+    const ScriptLocale &locale = ScriptLocale::current();
     const qsizetype point = s.indexOf(u'.');
     QString intPart = point < 0 ? s : s.left(point);
-    const QString rest = point < 0 ? QString() : s.mid(point);
+    const QString rest = point < 0 ? QString() : QChar(locale.decimal) + s.mid(point + 1);
     if (group) {
         for (qsizetype i = intPart.size() - 3; i > 0; i -= 3)
-            intPart.insert(i, u',');
+            intPart.insert(i, QChar(locale.group));
     }
     if (!leading && intPart == QLatin1String("0") && !rest.isEmpty())
         intPart.clear();

@@ -30,6 +30,7 @@ struct Program;
 struct Frame;
 struct Scope;
 struct Builtin;
+struct ScriptLocale;
 
 enum class Flow : uint8_t { Normal, ExitDo, ExitFor, ExitProc };
 
@@ -107,7 +108,6 @@ struct Expr : Node {
     virtual void call(Frame &f) { eval(f); }
     // A literal or a named constant (compares "hard-typed").
     virtual bool isConstant() const { return false; }
-    virtual bool isAssignable() const { return false; }
 };
 using ExprPtr = std::unique_ptr<Expr>;
 
@@ -136,7 +136,6 @@ struct NameExpr : Expr {
     void assign(Frame &f, Variant v, bool isSet) override;
     void call(Frame &f) override;
     bool isConstant() const override { return kind == Kind::Constant; }
-    bool isAssignable() const override { return true; }
 
     // The variable behind the name, or nullptr when it names a procedure
     // or a property (then `global`/`member` say which).
@@ -192,7 +191,6 @@ struct MemberExpr : Expr {
     Variant eval(Frame &f) override;
     void assign(Frame &f, Variant v, bool isSet) override;
     void call(Frame &f) override;
-    bool isAssignable() const override { return true; }
     ExprPtr object;
     QString name;
     QString lower;
@@ -206,7 +204,6 @@ struct CallExpr : Expr {
     Variant *reference(Frame &f, ArgBuffer &buf) override;
     void assign(Frame &f, Variant v, bool isSet) override;
     void call(Frame &f) override { invoke(f, InvokeKind::Call); }
-    bool isAssignable() const override { return true; }
     Variant invoke(Frame &f, InvokeKind kind);
     ExprPtr target;
     std::vector<ExprPtr> args; // nullptr for a left-out argument
@@ -482,6 +479,10 @@ std::unique_ptr<Program> parseProgram(const QString &source, bool expressionOnly
 
 class ErrObject;
 
+// The VBScript error number for an HRESULT a script raises (&H8007000E is
+// 7, Out of memory); other numbers are returned unchanged.
+int mapHResult(int number);
+
 class Interpreter
 {
 public:
@@ -536,6 +537,7 @@ public:
     double rndSeed = 327680; // Rnd's generator state
     double lastRnd = 0;
     bool haveLastRnd = false;
+    const ScriptLocale *locale; // SetLocale's choice
     std::optional<int> quitCode;
 
 private:

@@ -1,4 +1,5 @@
 #include "Internal.h"
+#include "ScriptLocale.h"
 
 #include <pthread.h>
 
@@ -159,15 +160,20 @@ Variant ErrObject::invoke(DispId id, InvokeKind kind, Arguments &args)
         if (put)
             break;
         args.requireCount(1, 5);
-        const int n = args.toInt(0);
+        const int n = mapHResult(args.toInt(0));
         if (n == 0)
             throwError(Err::InvalidProcedureCall);
-        QString desc = args.isMissing(2) ? errorText(n) : args.string(2);
-        if (args.isMissing(2) && desc.isEmpty())
+        // What Raise leaves out comes from the values Err still holds,
+        // then from the standard ones.
+        QString desc = !args.isMissing(2) ? args.string(2) : !description.isEmpty() ? description : errorText(n);
+        if (desc.isEmpty())
             desc = QStringLiteral("Unknown runtime error");
-        ScriptError e(n, desc, args.isMissing(1) ? kRuntimeSource : args.string(1));
-        helpFile = args.string(3);
-        helpContext = args.toInt(4);
+        const QString src = !args.isMissing(1) ? args.string(1) : !source.isEmpty() ? source : kRuntimeSource;
+        ScriptError e(n, desc, src);
+        if (!args.isMissing(3))
+            helpFile = args.string(3);
+        if (!args.isMissing(4))
+            helpContext = args.toInt(4);
         throw e;
     }
     case 6:
@@ -181,10 +187,36 @@ Variant ErrObject::invoke(DispId id, InvokeKind kind, Arguments &args)
     throwError(Err::NoSuchMember);
 }
 
+// The VBScript error number an HRESULT raised by a script stands for; other
+// numbers stay as they are.
+int mapHResult(int number)
+{
+    const uint32_t h = uint32_t(number);
+    if ((h & 0xFFFF0000u) == 0x800A0000u) // VBScript's own facility
+        return int(h & 0xFFFF);
+    static const struct { uint32_t hresult; int number; } map[] = {
+        {0x80004001, 445}, {0x80004002, 430}, {0x80020001, 430}, {0x80020003, 438}, {0x80020004, 448},
+        {0x80020005, 13},  {0x80020006, 438}, {0x80020007, 446}, {0x80020008, 458}, {0x8002000A, 6},
+        {0x8002000B, 9},   {0x8002000C, 447}, {0x8002000D, 10},  {0x8002000E, 450}, {0x8002000F, 449},
+        {0x80020011, 451}, {0x8002802F, 453}, {0x80028CA0, 13},  {0x80028CA2, 57},  {0x80028CA3, 322},
+        {0x80030002, 432}, {0x80030003, 76},  {0x80030004, 67},  {0x80030005, 70},  {0x80030008, 7},
+        {0x80030012, 67},  {0x80030013, 70},  {0x8003001D, 57},  {0x8003001E, 57},  {0x80030020, 75},
+        {0x80030021, 70},  {0x80030050, 58},  {0x80030070, 61},  {0x800300FC, 53},  {0x80030100, 70},
+        {0x80030101, 70},  {0x80030103, 57},  {0x80040154, 429}, {0x800401E3, 429}, {0x800401E6, 432},
+        {0x800401EA, 432}, {0x800401F3, 429}, {0x800401F5, 429}, {0x800401FE, 429}, {0x80070005, 70},
+        {0x8007000E, 7},   {0x80070057, 5},   {0x800706BA, 462}, {0x80080005, 429},
+    };
+    for (const auto &m : map)
+        if (m.hresult == h)
+            return m.number;
+    return number;
+}
+
 // ----------------------------------------------------------- Interpreter
 
 Interpreter::Interpreter(Engine *e, EngineHost *h)
-    : engine(e), host(h), link(std::make_shared<InterpreterLink>()), m_err(makeRef<ErrObject>())
+    : engine(e), host(h), link(std::make_shared<InterpreterLink>()), locale(&ScriptLocale::usEnglish()),
+      m_err(makeRef<ErrObject>())
 {
     link->interp = this;
 }
@@ -324,13 +356,24 @@ void Interpreter::runGlobal(const QString &source, const QString &name)
     runFrame(*this, *p, ptrs, nullptr, nullptr);
 }
 
+// parseProgram, its errors marked as compilation errors.
+static std::unique_ptr<Program> compile(const QString &source, bool expressionOnly, int firstSlot)
+{
+    try {
+        return parseProgram(source, expressionOnly, firstSlot);
+    } catch (ScriptError &e) {
+        e.compileError = true;
+        throw;
+    }
+}
+
 void Interpreter::executeInFrame(Frame &caller, const QString &source)
 {
     if (!caller.proc) {
         runGlobal(source, caller.program ? caller.program->name : QString());
         return;
     }
-    std::unique_ptr<Program> prog = parseProgram(source, false, caller.proc->numSlots);
+    std::unique_ptr<Program> prog = compile(source, false, caller.proc->numSlots);
     prog->name = caller.program->name;
     registerProgram(*prog);
     resolveProgram(*prog, caller.proc, caller.me ? caller.me->cls : nullptr);
@@ -355,7 +398,7 @@ void Interpreter::executeInFrame(Frame &caller, const QString &source)
 Variant Interpreter::evalInFrame(Frame &caller, const QString &source)
 {
     const int first = caller.proc ? caller.proc->numSlots : 0;
-    std::unique_ptr<Program> prog = parseProgram(source, true, first);
+    std::unique_ptr<Program> prog = compile(source, true, first);
     prog->name = caller.program ? caller.program->name : QString();
     if (caller.proc)
         resolveProgram(*prog, caller.proc, caller.me ? caller.me->cls : nullptr);
@@ -745,6 +788,7 @@ void Engine::setTimeLimit(std::chrono::milliseconds limit)
 bool Engine::guarded(const std::function<void()> &fn)
 {
     m_interp->beginRun(m_timeLimit);
+    const LocaleScope locale(m_interp->locale);
     struct End {
         Interpreter *in;
         ~End() { in->endRun(); }

@@ -2,6 +2,7 @@
 
 #include "DateTime.h"
 #include "ScriptError.h"
+#include "ScriptLocale.h"
 
 #include <QHash>
 
@@ -13,7 +14,9 @@ namespace VBScript {
 
 Kw keywordOf(const QString &w)
 {
-    static const std::unordered_map<QString, Kw, NameHash> words = {
+    // Buckets to spare: most words looked up are names, which then miss
+    // after one short bucket.
+    static const std::unordered_map<QString, Kw, NameHash> words({
         {QStringLiteral("and"), Kw::And}, {QStringLiteral("byref"), Kw::ByRef},
         {QStringLiteral("byval"), Kw::ByVal}, {QStringLiteral("call"), Kw::Call},
         {QStringLiteral("case"), Kw::Case}, {QStringLiteral("class"), Kw::Class},
@@ -44,7 +47,19 @@ Kw keywordOf(const QString &w)
         {QStringLiteral("true"), Kw::True}, {QStringLiteral("until"), Kw::Until},
         {QStringLiteral("wend"), Kw::Wend}, {QStringLiteral("while"), Kw::While},
         {QStringLiteral("with"), Kw::With}, {QStringLiteral("xor"), Kw::Xor},
-    };
+        {QStringLiteral("as"), Kw::Reserved}, {QStringLiteral("boolean"), Kw::Reserved},
+        {QStringLiteral("byte"), Kw::Reserved}, {QStringLiteral("currency"), Kw::Reserved},
+        {QStringLiteral("double"), Kw::Reserved}, {QStringLiteral("endif"), Kw::Reserved},
+        {QStringLiteral("enum"), Kw::Reserved}, {QStringLiteral("event"), Kw::Reserved},
+        {QStringLiteral("implements"), Kw::Reserved}, {QStringLiteral("integer"), Kw::Reserved},
+        {QStringLiteral("like"), Kw::Reserved}, {QStringLiteral("long"), Kw::Reserved},
+        {QStringLiteral("lset"), Kw::Reserved}, {QStringLiteral("optional"), Kw::Reserved},
+        {QStringLiteral("paramarray"), Kw::Reserved}, {QStringLiteral("raiseevent"), Kw::Reserved},
+        {QStringLiteral("rset"), Kw::Reserved}, {QStringLiteral("shared"), Kw::Reserved},
+        {QStringLiteral("single"), Kw::Reserved}, {QStringLiteral("static"), Kw::Reserved},
+        {QStringLiteral("type"), Kw::Reserved}, {QStringLiteral("typeof"), Kw::Reserved},
+        {QStringLiteral("variant"), Kw::Reserved},
+    }, 512);
     const auto it = words.find(w);
     return it == words.end() ? Kw::None : it->second;
 }
@@ -74,9 +89,11 @@ public:
         std::vector<Token> out;
         out.reserve(size_t(s.size() / 3 + 8));
         while (true) {
-            bool space = skipBlanks();
+            bool continued = false;
+            bool space = skipBlanks(continued);
             Token t;
             t.spaceBefore = space;
+            t.continued = continued;
             t.line = line;
             t.column = int(pos - lineStart) + 1;
             t.offset = int(pos);
@@ -146,10 +163,7 @@ public:
                 out.push_back(std::move(t));
                 continue;
             }
-            if (c == u'&' && pos + 1 < s.size()
-                && (s[pos + 1] == u'h' || s[pos + 1] == u'H' || s[pos + 1] == u'o' || s[pos + 1] == u'O'
-                    || s[pos + 1].isDigit())) {
-                radixNumber(t);
+            if (c == u'&' && radixNumber(t)) {
                 out.push_back(std::move(t));
                 continue;
             }
@@ -166,9 +180,15 @@ public:
             t.kind = Token::Punct;
             ++pos;
             switch (c.unicode()) {
-            case '(': case ')': case ',': case '.': case '=': case '+': case '-': case '*':
+            case '(': case ')': case ',': case '.': case '+': case '-': case '*':
             case '/': case '\\': case '^': case '&':
                 t.punct = char(c.unicode());
+                break;
+            // VBScript also takes `=<`, `=>` and `><`.
+            case '=':
+                if (pos < s.size() && s[pos] == u'<') { t.punct = 'L'; ++pos; }
+                else if (pos < s.size() && s[pos] == u'>') { t.punct = 'G'; ++pos; }
+                else t.punct = '=';
                 break;
             case '<':
                 if (pos < s.size() && s[pos] == u'>') { t.punct = 'N'; ++pos; }
@@ -177,6 +197,7 @@ public:
                 break;
             case '>':
                 if (pos < s.size() && s[pos] == u'=') { t.punct = 'G'; ++pos; }
+                else if (pos < s.size() && s[pos] == u'<') { t.punct = 'N'; ++pos; }
                 else t.punct = '>';
                 break;
             default:
@@ -224,8 +245,9 @@ private:
         lineStart = pos;
     }
 
-    // Skips spaces, tabs and line continuations; true if anything was skipped.
-    bool skipBlanks()
+    // Skips spaces, tabs and line continuations; true if anything was
+    // skipped. `continued` tells whether a line continuation was.
+    bool skipBlanks(bool &continued)
     {
         bool any = false;
         while (pos < s.size()) {
@@ -243,6 +265,7 @@ private:
                     pos = j + 1;
                     newLine();
                     any = true;
+                    continued = true;
                 } else {
                     Token t;
                     t.line = line;
@@ -302,20 +325,28 @@ private:
             t.value = Variant(d);
     }
 
-    void radixNumber(Token &t)
+    static bool isWordChar(QChar c) { return (c.isLetterOrNumber() && c.unicode() < 0x80) || c == u'_'; }
+
+    // `&H1F`, `&O17` or `&17` at pos. A radix prefix that does not start
+    // a literal leaves '&' a concatenation: `"id=" &hostName`, `x &objName`.
+    // Digits may run straight into an operator word (`&h01or&h02`).
+    bool radixNumber(Token &t)
     {
-        ++pos; // '&'
+        qsizetype p = pos + 1;
         int radix = 8;
-        if (s[pos] == u'h' || s[pos] == u'H') {
+        if (p < s.size() && (s[p] == u'h' || s[p] == u'H')) {
             radix = 16;
-            ++pos;
-        } else if (s[pos] == u'o' || s[pos] == u'O') {
-            ++pos;
+            ++p;
+        } else if (p < s.size() && (s[p] == u'o' || s[p] == u'O')) {
+            ++p;
+        } else if (p >= s.size() || !s[p].isDigit()) {
+            return false;
         }
+        const qsizetype digitsStart = p;
         uint64_t v = 0;
-        int digits = 0;
-        while (pos < s.size()) {
-            const QChar c = s[pos];
+        bool tooBig = false;
+        while (p < s.size()) {
+            const QChar c = s[p];
             int d = -1;
             if (c.isDigit())
                 d = c.digitValue();
@@ -324,25 +355,44 @@ private:
             if (d < 0 || d >= radix)
                 break;
             v = v * uint64_t(radix) + uint64_t(d);
-            if (v > 0xFFFFFFFFull)
-                fail(1031, t);
-            ++digits;
-            ++pos;
+            if (v > 0xFFFFFFFFull) {
+                tooBig = true;
+                v = 0xFFFFFFFFull;
+            }
+            ++p;
         }
-        if (!digits)
-            fail(1031, t);
+        if (p == digitsStart)
+            return false; // `&h` begins a name
         bool forceLong = false;
-        if (pos < s.size() && s[pos] == u'&') {
+        if (p < s.size() && s[p] == u'&') {
             forceLong = true;
-            ++pos;
+            ++p;
         }
-        if (pos < s.size() && (s[pos].isLetterOrNumber() || s[pos] == u'_'))
+        if (!forceLong && p < s.size() && isWordChar(s[p])) {
+            // Letters after the digits: an operator word keeps the literal,
+            // anything else makes the whole run a name after '&'.
+            qsizetype e = p;
+            while (e < s.size() && isWordChar(s[e]))
+                ++e;
+            const Kw k = keywordOf(lowerName(s.mid(p, e - p)));
+            if (k != Kw::And && k != Kw::Or && k != Kw::Xor && k != Kw::Eqv && k != Kw::Imp && k != Kw::Mod
+                && k != Kw::Is) {
+                if (s[pos + 1].isDigit())
+                    fail(1031, t);
+                return false;
+            }
+        } else if (forceLong && p < s.size() && isWordChar(s[p])) {
             fail(1031, t);
+        }
+        if (tooBig)
+            fail(1031, t);
+        pos = p;
         t.kind = Token::Number;
         if (v <= 0xFFFF && !forceLong)
             t.value = Variant(int16_t(uint16_t(v)));
         else
             t.value = Variant(int32_t(uint32_t(v)));
+        return true;
     }
 
     void string(Token &t)
@@ -376,7 +426,7 @@ private:
         if (pos >= s.size() || s[pos] != u'#')
             fail(1032, t);
         double d;
-        if (!DateTime::parse(s.mid(start, pos - start), d))
+        if (!DateTime::parse(s.mid(start, pos - start), d, ScriptLocale::usEnglish()))
             fail(1002, t);
         ++pos;
         t.kind = Token::Date;

@@ -17,6 +17,8 @@ enum class Kw : uint8_t {
     Let, Loop, Me, Mod, New, Next, Not, Nothing, Null, On, Option, Or, Preserve, Private,
     Property, Public, ReDim, Resume, Select, Set, Step, Stop, Sub, Then, To, True, Until,
     Wend, While, With, Xor,
+    // Words VBScript reserves without using them (As, Integer, Type, ...).
+    Reserved,
 };
 
 struct Token {
@@ -27,6 +29,7 @@ struct Token {
     // and 'N' for <>, 'L' for <=, 'G' for >=.
     char punct = 0;
     bool spaceBefore = false;
+    bool continued = false; // a line continuation comes before it
     // A literal's value; Number literals are typed Integer, Long or Double
     // as VBScript types them.
     Variant value;

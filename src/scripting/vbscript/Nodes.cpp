@@ -500,8 +500,24 @@ Variant CallExpr::invoke(Frame &f, InvokeKind kind)
 Variant *CallExpr::reference(Frame &f, ArgBuffer &outer)
 {
     NameExpr *n = name;
-    if (!n || args.empty())
+    if (args.empty())
         return nullptr;
+    if (!n) {
+        // An element of an array held in an array element: a(i)(j).
+        auto *inner = dynamic_cast<CallExpr *>(target.get());
+        Variant *base = inner ? inner->reference(f, outer) : nullptr;
+        if (!base || !base->isArray())
+            return nullptr;
+        ArgBuffer buf(int(args.size()));
+        fillValues(f, args, buf);
+        if (!base->isArray())
+            throwError(Err::TypeMismatch);
+        const std::vector<int32_t> subs = subscripts(buf);
+        ArrayData *a = base->arrayForWrite();
+        Variant *element = &a->at(a->flatIndex(subs.data(), int(subs.size())));
+        outer.lock(a);
+        return element;
+    }
     if (n->kind == NameExpr::Kind::Builtin || n->kind == NameExpr::Kind::Constant)
         return nullptr;
     if (n->kind == NameExpr::Kind::Global && n->global->proc)
@@ -608,6 +624,18 @@ void CallExpr::assign(Frame &f, Variant v, bool isSet)
             throw;
         }
         return;
+    }
+    if (dynamic_cast<CallExpr *>(target.get())) {
+        // a(i)(j) = v: into the array that is an element of a.
+        ArgBuffer holder(0);
+        if (Variant *inner = target->reference(f, holder); inner && inner->isArray()) {
+            ArgBuffer buf(int(args.size()));
+            fillValues(f, args, buf);
+            if (!inner->isArray())
+                throwError(Err::TypeMismatch);
+            assignElement(*inner, buf, std::move(v));
+            return;
+        }
     }
     const Variant base = target->eval(f);
     ArgBuffer buf(int(args.size()));

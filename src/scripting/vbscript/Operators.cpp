@@ -413,7 +413,10 @@ int compare3(const Variant &x, const Variant &y, bool aConst, bool bConst, bool 
         const bool sConst = as ? aConst : bConst;
         if (n.isEmpty())
             return as ? strings(a.asString(), QString()) : strings(QString(), b.asString());
-        if (nConst && !sConst) {
+        // A number literal makes the string a number (also when both are
+        // literals: "42" = 42); a string literal makes a variable number
+        // a string.
+        if (nConst) {
             const double d = toDouble(s); // Type mismatch when not numeric
             return as ? sign(d - toDouble(n)) : sign(toDouble(n) - d);
         }

@@ -50,7 +50,19 @@ private:
     bool isLineEnd() const { return atEnd() || (isNewline() && cur().punct == 0); }
     bool atStatementEnd() const
     {
-        return atEnd() || isNewline() || (m_singleLineIf > 0 && (isKw(Kw::Else) || isEndIf()));
+        return atEnd() || isNewline() || (m_singleLineIf > 0 && (isKw(Kw::Else) || isEndIf())) || isBlockEnd();
+    }
+    // `End If`, `End Sub`, ... may follow a statement without a separator.
+    bool isBlockEnd() const
+    {
+        if (!isKw(Kw::End) || peek().kind != Token::Keyword)
+            return false;
+        switch (peek().keyword) {
+        case Kw::If: case Kw::Sub: case Kw::Function: case Kw::Property: case Kw::Class:
+            return true;
+        default:
+            return false;
+        }
     }
     bool isEndIf() const
     {
@@ -98,16 +110,35 @@ private:
         return node;
     }
 
+    // Whether the current token can begin a statement.
+    bool startsStatement() const
+    {
+        if (cur().kind == Token::Identifier)
+            return true;
+        if (cur().kind == Token::Punct)
+            return cur().punct == '.' || cur().punct == '(';
+        if (cur().kind != Token::Keyword)
+            return false;
+        switch (cur().keyword) {
+        case Kw::Dim: case Kw::ReDim: case Kw::Const: case Kw::If: case Kw::Select: case Kw::For: case Kw::Do:
+        case Kw::While: case Kw::With: case Kw::Exit: case Kw::On: case Kw::Set: case Kw::Call: case Kw::Erase:
+        case Kw::Stop: case Kw::Me: case Kw::End:
+            return true;
+        default:
+            return isIdentifierLike();
+        }
+    }
+
     bool isIdentifierLike() const
     {
         if (cur().kind == Token::Identifier)
             return true;
-        // Words that are keywords only in some places stay usable as names.
+        // Words that are keywords only in some places stay usable as names
+        // (VBScript reserves Get, Let and Preserve, but not these).
         if (cur().kind != Token::Keyword)
             return false;
         switch (cur().keyword) {
-        case Kw::Error: case Kw::Explicit: case Kw::Step: case Kw::Default: case Kw::Preserve:
-        case Kw::Get: case Kw::Let:
+        case Kw::Error: case Kw::Explicit: case Kw::Step: case Kw::Default:
             return true;
         default:
             return false;
@@ -366,7 +397,9 @@ private:
         }
         if ((kind == Procedure::PropertyLet || kind == Procedure::PropertySet) && proc->params.empty())
             failAt(1054, nameTok);
-        endStatement();
+        // Statements may follow the header on its line.
+        if (isNewline())
+            advance();
 
         Procedure *saveProc = m_proc;
         int *saveSlots = m_numSlots;
@@ -396,9 +429,7 @@ private:
         if (m_cls) {
             addClassProcedure(std::move(proc), nameTok);
         } else {
-            for (const auto &p : m_prog->procedures)
-                if (p->name.compare(name, Qt::CaseInsensitive) == 0)
-                    failAt(1041, nameTok);
+            // A procedure defined again replaces the earlier definition.
             m_prog->procedures.push_back(std::move(proc));
         }
     }
@@ -587,14 +618,21 @@ private:
                 }
                 fail(1002);
             case Kw::Option: fail(1042);
-            case Kw::Sub: case Kw::Function: case Kw::Class: case Kw::Property:
+            case Kw::Sub: case Kw::Function:
+                // Procedures may be declared inside blocks of the top level;
+                // they exist from the start either way.
+                if (!m_proc && !m_cls && m_singleLineIf == 0) {
+                    parseTopLevel(out);
+                    return;
+                }
+                fail(1002);
+            case Kw::Class: case Kw::Property:
                 if (!m_proc && !m_cls && m_singleLineIf == 0 && m_blockDepth == 0) {
                     parseTopLevel(out);
                     return;
                 }
                 fail(1002);
-            case Kw::Error: case Kw::Explicit: case Kw::Step: case Kw::Default: case Kw::Preserve:
-            case Kw::Get: case Kw::Let:
+            case Kw::Error: case Kw::Explicit: case Kw::Step: case Kw::Default:
                 parseAssignOrCall(out, false);
                 return;
             case Kw::Next: fail(1055);
@@ -603,7 +641,7 @@ private:
                 fail(1024);
             }
         }
-        if (t.kind == Token::Identifier || (t.kind == Token::Punct && t.punct == '.')) {
+        if (t.kind == Token::Identifier || (t.kind == Token::Punct && (t.punct == '.' || t.punct == '('))) {
             parseAssignOrCall(out, false);
             return;
         }
@@ -616,9 +654,32 @@ private:
         ~BlockScope() { --p.m_blockDepth; }
     };
 
-    // Parses a call target: a name, `.name` inside With, or Me, followed by
-    // any run of `.member` and `(arguments)`.
-    ExprPtr parseChain(size_t *lastParen = nullptr)
+    // Whether the parenthesised group at the current token is followed by
+    // a member access or a call: `Foo (x).Bar` passes (x).Bar to Foo.
+    bool groupContinues() const
+    {
+        int depth = 0;
+        for (size_t i = m_pos; i < m_tokens.size(); ++i) {
+            const Token &t = m_tokens[i];
+            if (t.kind == Token::Newline || t.kind == Token::End)
+                return false;
+            if (t.kind != Token::Punct)
+                continue;
+            if (t.punct == '(') {
+                ++depth;
+            } else if (t.punct == ')' && --depth == 0) {
+                const Token &next = m_tokens[std::min(i + 1, m_tokens.size() - 1)];
+                return next.kind == Token::Punct && (next.punct == '.' || next.punct == '(') && !next.spaceBefore;
+            }
+        }
+        return false;
+    }
+
+    // Parses a call target: a name, `.name` inside With, Me or a
+    // parenthesised expression, followed by any run of `.member` and
+    // `(arguments)`. At the head of a statement, a spaced group that a
+    // member access follows starts the first argument instead.
+    ExprPtr parseChain(size_t *lastParen = nullptr, bool statementHead = false)
     {
         DepthGuard g(*this);
         const Token &t = cur();
@@ -638,6 +699,12 @@ private:
                 fail(1037);
             advance();
             e.reset(at(new MeExpr, t));
+        } else if (isPunct('(')) {
+            // `(New C).Method`, `(f)(x)`
+            advance();
+            ExprPtr inner = parseExpr();
+            expectPunct(')', 1006);
+            e.reset(at(new ParenExpr(std::move(inner)), t));
         } else {
             e.reset(at(new NameExpr(identifier()), t));
         }
@@ -646,7 +713,9 @@ private:
         while (true) {
             if ((isPunct('.') || isPunct('(')) && ++m_operators > 4000)
                 fail(Err::OutOfStackSpace);
-            if (isPunct('.') && !cur().spaceBefore) {
+            // A member access may start the next line of a continued
+            // expression; at a statement's head that is the first argument.
+            if (isPunct('.') && (!cur().spaceBefore || (cur().continued && !statementHead))) {
                 advance();
                 const Token &nt = cur();
                 if (nt.kind != Token::Identifier)
@@ -656,6 +725,8 @@ private:
                 if (lastParen)
                     *lastParen = 0;
             } else if (isPunct('(')) {
+                if (statementHead && cur().spaceBefore && groupContinues())
+                    break;
                 const size_t parenPos = m_pos;
                 const Token &pt = cur();
                 advance();
@@ -701,11 +772,10 @@ private:
         if (isSet)
             advance();
         size_t lastParen = 0;
-        ExprPtr target = parseChain(&lastParen);
+        ExprPtr target = parseChain(&lastParen, true);
         if (isPunct('=')) {
+            // `Me = 1` and `Set (1) = x` compile; assigning raises at run time.
             advance();
-            if (!target->isAssignable() || dynamic_cast<MeExpr *>(target.get()))
-                failAt(1002, start);
             ExprPtr value = parseExpr();
             endStatement();
             out.emplace_back(at(new AssignStmt(std::move(target), std::move(value), isSet), start));
@@ -812,8 +882,6 @@ private:
                     IfStmt::Branch b;
                     b.cond = parseExpr();
                     expectKw(Kw::Then, 1017);
-                    if (!isNewline())
-                        fail(1025);
                     stmt->branches.push_back(std::move(b));
                     parseBlock(stmt->branches.back().body);
                 } else if (isKw(Kw::Else)) {
@@ -894,7 +962,8 @@ private:
             advance();
             if (isKw(Kw::Else)) {
                 advance();
-                endStatement();
+                if (isNewline())
+                    advance();
                 stmt->hasElse = true;
                 parseBlock(stmt->elseBody);
                 break;
@@ -903,7 +972,11 @@ private:
             do {
                 c.values.push_back(parseExpr());
             } while (isPunct(',') && (advance(), true));
-            endStatement();
+            // A statement may follow on the same line.
+            if (isNewline())
+                advance();
+            else if (!atEnd() && !startsStatement())
+                fail(1025);
             stmt->cases.push_back(std::move(c));
             parseBlock(stmt->cases.back().body);
         }
@@ -1182,7 +1255,8 @@ private:
             else
                 break;
             advance();
-            e = binary(op, std::move(e), parseConcat(), t);
+            // `a = Not b` compares a with Not b.
+            e = binary(op, std::move(e), isKw(Kw::Not) ? parseNot() : parseConcat(), t);
         }
         return e;
     }
@@ -1238,23 +1312,10 @@ private:
         }
         return e;
     }
+    // Unary minus binds tighter than ^ in VBScript: -3^2 is 9.
     ExprPtr parseUnary()
     {
-        if (isPunct('-') || isPunct('+')) {
-            DepthGuard g(*this);
-            const Token &t = cur();
-            const bool neg = isPunct('-');
-            advance();
-            ExprPtr operand = parseUnary();
-            if (!neg)
-                return operand;
-            return ExprPtr(at(new UnaryExpr(UnaryExpr::Neg, std::move(operand)), t));
-        }
-        return parsePow();
-    }
-    ExprPtr parsePow()
-    {
-        ExprPtr e = parsePrimary();
+        ExprPtr e = parsePowOperand();
         while (isPunct('^')) {
             const Token &t = cur();
             advance();
@@ -1296,8 +1357,7 @@ private:
             case Kw::Null: advance(); return ExprPtr(at(new LiteralExpr(Variant::null()), t));
             case Kw::Nothing: advance(); return ExprPtr(at(new LiteralExpr(Variant::nothing(), false), t));
             case Kw::Me: return parseChain();
-            case Kw::Error: case Kw::Explicit: case Kw::Step: case Kw::Default: case Kw::Preserve:
-            case Kw::Get: case Kw::Let:
+            case Kw::Error: case Kw::Explicit: case Kw::Step: case Kw::Default:
                 return parseChain();
             case Kw::New: {
                 advance();
@@ -1308,13 +1368,7 @@ private:
                 fail(1023);
             }
         case Token::Punct:
-            if (t.punct == '(') {
-                advance();
-                ExprPtr inner = parseExpr();
-                expectPunct(')', 1006);
-                return ExprPtr(at(new ParenExpr(std::move(inner)), t));
-            }
-            if (t.punct == '.')
+            if (t.punct == '(' || t.punct == '.')
                 return parseChain();
             fail(1023);
         default:

@@ -3,6 +3,7 @@
 #include "DateTime.h"
 #include "Dispatch.h"
 #include "ScriptError.h"
+#include "ScriptLocale.h"
 
 #include <cmath>
 #include <cstdio>
@@ -36,8 +37,18 @@ Variant Variant::currencyFromDouble(double d)
 
 void Variant::moveString(Variant &o) noexcept
 {
+    m_hasOddByte = o.m_hasOddByte;
+    m_oddByte = o.m_oddByte;
     new (m_u.s) QString(std::move(*reinterpret_cast<QString *>(o.m_u.s)));
     reinterpret_cast<QString *>(o.m_u.s)->~QString();
+}
+
+Variant Variant::oddBytes(QString text, uint8_t lastByte)
+{
+    Variant v(std::move(text));
+    v.m_hasOddByte = true;
+    v.m_oddByte = lastByte;
+    return v;
 }
 
 void Variant::copyFrom(const Variant &o) noexcept
@@ -46,6 +57,8 @@ void Variant::copyFrom(const Variant &o) noexcept
     switch (m_type) {
     case Type::String:
         new (m_u.s) QString(o.asString());
+        m_hasOddByte = o.m_hasOddByte;
+        m_oddByte = o.m_oddByte;
         break;
     case Type::Object:
         m_u.obj = o.m_u.obj;
@@ -287,18 +300,22 @@ bool parseNumber(const QString &s, double &out)
             return parseRadix(s, i + 2, 8, out);
         return parseRadix(s, i + 1, 8, out);
     }
+    // The current locale's separators: grouping in the whole part, then
+    // the decimal point.
+    const ScriptLocale &locale = ScriptLocale::current();
+    const QChar group(locale.group), point(locale.decimal);
     QByteArray buf;
     buf.reserve(n);
     if (i < n && (s[i] == u'-' || s[i] == u'+'))
         buf.append(char(s[i++].unicode()));
     bool digits = false;
-    while (i < n && (s[i].isDigit() || (s[i] == u',' && digits))) {
-        if (s[i] != u',')
+    while (i < n && (s[i].isDigit() || (s[i] == group && digits))) {
+        if (s[i] != group)
             buf.append(char(s[i].unicode()));
         digits = true;
         ++i;
     }
-    if (i < n && s[i] == u'.') {
+    if (i < n && s[i] == point) {
         buf.append('.');
         ++i;
         while (i < n && s[i].isDigit()) {
@@ -387,9 +404,12 @@ bool toBool(const Variant &v)
     case Variant::Type::Boolean: return v.asBool();
     case Variant::Type::String: {
         const QString t = v.asString().trimmed();
-        if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        // "#TRUE#" and "#FALSE#" are how Booleans print in some formats.
+        if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
+            || t.compare(QLatin1String("#true#"), Qt::CaseInsensitive) == 0)
             return true;
-        if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0
+            || t.compare(QLatin1String("#false#"), Qt::CaseInsensitive) == 0)
             return false;
         double d;
         if (parseNumber(v.asString(), d))
@@ -414,7 +434,7 @@ double toDate(const Variant &v)
     case Variant::Type::Date: return v.asDate();
     case Variant::Type::String: {
         double d;
-        if (DateTime::parse(v.asString(), d))
+        if (DateTime::parse(v.asString(), d, ScriptLocale::current()))
             return d;
         if (parseNumber(v.asString(), d) && d > -657435.0 && d < 2958466.0)
             return d;
@@ -429,13 +449,22 @@ double toDate(const Variant &v)
     }
 }
 
+// The decimal point of the current locale in place of '.'.
+static QString localized(QString s)
+{
+    const char16_t point = ScriptLocale::current().decimal;
+    if (point != u'.')
+        s.replace(u'.', QChar(point));
+    return s;
+}
+
 static QString formatG(double d, int precision)
 {
     if (d == 0)
         return QStringLiteral("0");
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*G", precision, d);
-    return QString::fromLatin1(buf);
+    return localized(QString::fromLatin1(buf));
 }
 
 QString formatDouble(double d)
@@ -458,7 +487,7 @@ QString formatCurrency(int64_t scaled)
         QString f = QString::number(frac).rightJustified(4, u'0');
         while (f.endsWith(u'0'))
             f.chop(1);
-        s += u'.' + f;
+        s += QChar(ScriptLocale::current().decimal) + f;
     }
     return negative ? u'-' + s : s;
 }

@@ -99,6 +99,10 @@ public:
     static Variant missing() { return error(int32_t(0x80020004u)); }
     static Variant nothing() { return Variant(static_cast<Dispatch *>(nullptr)); }
     static Variant array(ArrayData *a) noexcept;
+    // A String of an odd number of bytes (LeftB("ABC", 3), ChrB(65)): the
+    // text's characters and one byte after them, which only the byte
+    // functions see.
+    static Variant oddBytes(QString text, uint8_t lastByte);
 
     Type type() const noexcept { return m_type; }
     bool isEmpty() const noexcept { return m_type == Type::Empty; }
@@ -122,8 +126,16 @@ public:
     double asDate() const { return m_u.d; }
     int32_t asError() const { return m_u.l; }
     const QString &asString() const { return *reinterpret_cast<const QString *>(m_u.s); }
-    // In-place access to a String's text (appending without a copy).
-    QString &asStringRef() { return *reinterpret_cast<QString *>(m_u.s); }
+    // In-place access to a String's text (appending without a copy); the
+    // text loses a byte after its characters.
+    QString &asStringRef()
+    {
+        m_hasOddByte = false;
+        return *reinterpret_cast<QString *>(m_u.s);
+    }
+    // A String's byte after its characters, if it has one.
+    bool hasOddByte() const { return m_type == Type::String && m_hasOddByte; }
+    uint8_t oddByte() const { return m_oddByte; }
     Dispatch *asObject() const { return m_u.obj; }
     ArrayData *asArray() const { return m_u.arr; }
     // The array for writing: unshared first if another Variant holds it.
@@ -142,6 +154,9 @@ private:
     Variant &moveAssignSlow(Variant &&o) noexcept;
 
     Type m_type;
+    // Strings only (kept in what would be padding).
+    bool m_hasOddByte = false;
+    uint8_t m_oddByte = 0;
     union U {
         bool b;
         uint8_t by;

@@ -19,6 +19,8 @@ private slots:
     void dates();
     void formatting_data();
     void formatting();
+    void locales_data();
+    void locales();
     void regExp_data();
     void regExp();
     void dictionary_data();
@@ -49,6 +51,13 @@ void BuiltinFunctions::strings_data()
     row("LenB(\"ab\")", "Long 4");
     row("LeftB(\"abc\", 4)", "String ab");
     row("MidB(\"abcd\", 3, 4)", "String bc");
+    row("LenB(LeftB(\"ABC\", 3))", "Long 3");
+    row("Len(LeftB(\"ABC\", 3))", "Long 1");
+    row("AscB(MidB(LeftB(\"ABC\", 3), 3))", "Byte 66");
+    row("LenB(RightB(\"ABC\", 3)) & AscB(RightB(\"ABC\", 3))", "String 30");
+    row("LenB(MidB(\"abc\", 2))", "Long 5");
+    row("LenB(ChrB(65)) & Len(ChrB(65)) & AscB(ChrB(200))", "String 10200");
+    row("AscB(Null)", "error 94");
     row("InStrB(\"abc\", \"c\")", "Long 5");
     row("LCase(\"ABC\")", "String abc");
     row("UCase(Null)", "Null");
@@ -64,6 +73,12 @@ void BuiltinFunctions::strings_data()
     row("InStr(\"\", \"a\")", "Long 0");
     row("InStr(Null, \"a\")", "Null");
     row("InStr(0, \"a\", \"a\")", "error 5");
+    row("InStr(1, \"a\", \"a\", 2)", "error 5");
+    row("ChrB(256)", "error 6");
+    row("Replace(Null, \"a\", \"b\")", "error 94");
+    row("Replace(\"a\", Null, \"b\")", "error 94");
+    row("Escape(Null)", "error 94");
+    row("Unescape(Null)", "error 94");
     row("InStrRev(\"hello\", \"l\")", "Long 4");
     row("InStrRev(\"hello\", \"l\", 3)", "Long 3");
     row("InStrRev(\"hello\", \"z\")", "Long 0");
@@ -179,6 +194,18 @@ void BuiltinFunctions::dates_data()
     row("DatePart(\"y\", #2/1/2003#)", "Integer 32");
     row("DatePart(\"w\", #1/2/2003#)", "Integer 5");
     row("DatePart(\"yyyy\", #5/1/2003#)", "Integer 2003");
+    row("DatePart(\"ww\", #12/31/2005#)", "Integer 53");
+    row("DatePart(\"ww\", #1/1/2005#, vbSunday, vbFirstFourDays)", "Integer 52");
+    row("DatePart(\"ww\", #1/1/2005#, vbMonday, vbFirstFourDays)", "Integer 53");
+    row("DatePart(\"ww\", #1/3/2005#, vbMonday, vbFirstFourDays)", "Integer 1");
+    row("DatePart(\"ww\", #12/29/2003#, vbMonday, vbFirstFourDays)", "Integer 53");
+    row("DatePart(\"ww\", #1/1/2010#, vbSunday, vbFirstFullWeek)", "Integer 52");
+    row("DatePart(\"ww\", #1/7/2007#, vbSunday, vbFirstFullWeek)", "Integer 1");
+    row("DatePart(\"ww\", #1/7/2007#, vbMonday, vbFirstJan1)", "Integer 1");
+    row("DatePart(\"ww\", #1/7/2007#, vbUseSystemDayOfWeek, vbUseSystem)", "Integer 2");
+    row("DatePart(\"ww\", #1/7/2007#, 1, 4)", "error 5");
+    row("DateValue(Null)", "error 94");
+    row("TimeValue(Null)", "error 94");
     row("MonthName(1)", "String January");
     row("MonthName(12, True)", "String Dec");
     row("MonthName(13)", "error 5");
@@ -239,6 +266,46 @@ void BuiltinFunctions::formatting()
     QFETCH(QString, expression);
     QFETCH(QString, expected);
     QCOMPARE(eval(expression), expected);
+}
+
+void BuiltinFunctions::locales_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("expected");
+    const auto r = [](const char *locale, const char *e, const char *x) {
+        QTest::addRow("%s %s", locale, e) << QString::fromUtf8(locale) << QString::fromUtf8(e) << QString::fromUtf8(x);
+    };
+    r("", "GetLocale", "Long 1033");
+    r("", "CStr(1.5)", "String 1.5");
+    r("1031", "GetLocale", "Long 1031");
+    r("1031", "SetLocale(\"en-gb\")", "Long 1031");
+    r("1031", "CStr(1.5)", "String 1,5");
+    r("1031", "1.5 & \"\"", "String 1,5");
+    r("1031", "CStr(CSng(0.25)) & CStr(CCur(2.5))", "String 0,252,5");
+    r("1031", "CDbl(\"1,5\")", "Double 1.5");
+    r("1031", "CDbl(\"1.234,5\")", "Double 1234.5");
+    r("1031", "IsNumeric(\"1,5\")", "Boolean True");
+    r("1031", "FormatNumber(1234.5)", "String 1.234,50");
+    r("1031", "CStr(#1/2/2003 13:04:05#)", "String 02.01.2003 13:04:05");
+    r("1031", "Month(CDate(\"2.1.2003\"))", "Integer 1");
+    r("1031", "#1/2/2003# = DateSerial(2003, 1, 2)", "Boolean True");
+    r("\"en-GB\"", "CStr(#1/2/2003 13:04:05#)", "String 02/01/2003 13:04:05");
+    r("\"en-GB\"", "Month(CDate(\"1/2/2003\"))", "Integer 2");
+    r("\"en-GB\"", "CStr(1.5)", "String 1.5");
+    r("\"sv-se\"", "CStr(#1/2/2003#)", "String 2003-01-02");
+    r("\"sv-se\"", "Day(CDate(\"03-01-02\"))", "Integer 2");
+    r("\"sv-se\"", "Year(CDate(\"1/2/2003\"))", "Integer 2003");
+    r("", "SetLocale(99999)", "error 5");
+    r("", "SetLocale(\"xx-yy\")", "error 5");
+}
+
+void BuiltinFunctions::locales()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, expression);
+    QFETCH(QString, expected);
+    QCOMPARE(eval(expression, locale.isEmpty() ? QString() : QStringLiteral("SetLocale ") + locale), expected);
 }
 
 void BuiltinFunctions::regExp_data()

@@ -122,6 +122,7 @@ private slots:
     void deepNestingIsAnError();
     void deepStructuresAreFreed();
     void evaluateAtGlobalScope();
+    void localeStaysWithItsEngine();
 };
 
 void EngineHostTest::namedItemsAndMembersIgnoreCase()
@@ -412,6 +413,20 @@ void EngineHostTest::evaluateAtGlobalScope()
     QVERIFY(engine.evaluate(QStringLiteral("Len(\"abc\") + 1"), &v));
     QCOMPARE(describe(v), QStringLiteral("Long 4"));
     QVERIFY(!engine.evaluate(QStringLiteral("1 +"), &v));
+}
+
+void EngineHostTest::localeStaysWithItsEngine()
+{
+    RecordingHost host;
+    Engine german(&host), other(&host);
+    QVERIFY(german.execute(QStringLiteral("SetLocale \"de-DE\"")));
+    Variant v;
+    QVERIFY(german.evaluate(QStringLiteral("CStr(1.5)"), &v));
+    QCOMPARE(toString(v), QStringLiteral("1,5"));
+    QVERIFY(other.evaluate(QStringLiteral("CStr(1.5)"), &v));
+    QCOMPARE(toString(v), QStringLiteral("1.5"));
+    // Outside a run, conversions are US English.
+    QCOMPARE(toString(Variant(1.5)), QStringLiteral("1.5"));
 }
 
 QTEST_GUILESS_MAIN(EngineHostTest)

@@ -55,8 +55,8 @@ QString Runner::script(const QString &name, const QString &text)
 
 void Runner::runsFilesInOneEngine()
 {
-    const QString a = script(QStringLiteral("a.vbs"), QStringLiteral("Dim shared\nshared = 41\nSub Show : WScript.Echo shared : End Sub\n"));
-    const QString b = script(QStringLiteral("b.vbs"), QStringLiteral("shared = shared + 1\nShow\nWScript.StdOut.Write \"x\"\n"));
+    const QString a = script(QStringLiteral("a.vbs"), QStringLiteral("Dim total\ntotal = 41\nSub Show : WScript.Echo total : End Sub\n"));
+    const QString b = script(QStringLiteral("b.vbs"), QStringLiteral("total = total + 1\nShow\nWScript.StdOut.Write \"x\"\n"));
     const Result r = run({a, b});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out, QStringLiteral("42\nx"));

@@ -83,12 +83,26 @@ void Statements::controlFlow_data()
     row("erase", "Dim a(2)\na(0) = 1\nErase a\nT.Log IsEmpty(a(0)), UBound(a)\nReDim b(2)\nErase b\nx = UBound(b)", "True 2|error 9");
     row("arrays copy on assignment", "a = Array(1, 2)\nb = a\nb(0) = 9\nT.Log a(0), b(0)", "1 9");
     row("subscript out of range", "Dim a(2)\na(3) = 1", "error 9");
+    row("nested array element assignment", "a = Array(Array(1, 2), Array(3, 4))\nb = a(1)\na(1)(0) = 9\nT.Log a(1)(0), b(0)\n"
+                                            "Dim m(0)\nm(0) = Array(Array(0, 0))\nm(0)(0)(1) = 7\nT.Log m(0)(0)(1)", "9 3|7");
     row("const", "Const A = 5, B = \"x\"\nT.Log A, B, TypeName(A)", "5 x Integer");
     row("const negative", "Const N = -1\nT.Log N", "-1");
     row("assign to const", "Const A = 5\nA = 6", "error 501");
     row("keyword member names", "Set re = New RegExp\nre.Global = True\nT.Log re.Global", "True");
+    row("contextual words as names", "Dim Step, Error, Explicit, Default\nStep = 1 : Error = 2 : Explicit = 3 : Default = 4\n"
+                                     "T.Log Step + Error + Explicit + Default", "10");
     row("bracketed identifier", "[my var] = 3\nT.Log [my var]", "3");
     row("implicit variable is empty", "T.Log IsEmpty(undeclared), TypeName(undeclared)", "True Empty");
+    row("ampersand before names starting h or o", "hostName = \"h\" : objName = \"o\"\nT.Log \"id=\" &hostName, \"x\" &objName", "id=h xo");
+    row("radix literal before operator word", "T.Log &h01or&h02, &HCor&H3, &o7Xor&o1", "3 15 6");
+    row("comparison spellings", "T.Log 1 =< 2, 2 => 1, 1 >< 2, 2 =< 1", "True True True False");
+    row("not as comparison operand", "x = 0\nT.Log x = Not -1, 5 > Not 7", "True True");
+    row("statement after elseif then", "x = 2\nIf x = 1 Then\n T.Log 1\nElseIf x = 2 Then T.Log 2\n T.Log 3\nEnd If", "2|3");
+    row("statement after case", "Select Case 2\nCase 1 T.Log 1\nCase 2 T.Log 2\nCase Else T.Log 3\nEnd Select", "2");
+    row("then colon opens a block", "If 1 = 1 Then :\n T.Log \"a\"\nEnd If\nT.Log \"b\"", "a|b");
+    row("end if after a statement", "If 1 = 1 Then\n T.Log \"a\" End If\nT.Log \"b\"", "a|b");
+    row("continued member access in with", "Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add \"k\", 1\n"
+                                             "With d\n x = d _\n  .Count\n T.Log x, _\n  .Item(\"k\")\nEnd With", "1 1");
 }
 
 void Statements::controlFlow()
@@ -125,6 +139,12 @@ void Statements::procedures_data()
     row("function name as value", "Function F\n F = 1\n F = F + 1\nEnd Function\nT.Log F()", "2");
     row("getref", "Function Twice(x)\n Twice = x * 2\nEnd Function\nSet f = GetRef(\"Twice\")\nT.Log f(21)", "42");
     row("getref as a statement", "Sub Hello\n T.Log \"hi\"\nEnd Sub\nSet h = GetRef(\"Hello\")\nh\nCall h()", "hi|hi");
+    row("one-line function", "Function Dbl(a) Dbl = a * 2 : End Function\nT.Log Dbl(4)", "8");
+    row("end sub after a statement", "Sub S : T.Log \"s\" End Sub\nS", "s");
+    row("sub inside if block", "If False Then\n Sub S\n  T.Log \"s\"\n End Sub\nEnd If\nS", "s");
+    row("procedure defined twice", "Sub A : T.Log 1 : End Sub\nSub A : T.Log 2 : End Sub\nA", "2");
+    row("procedure redefined by executeglobal", "Sub A : T.Log 1 : End Sub\nA\nExecuteGlobal \"Sub A : T.Log 2 : End Sub\"\nA", "1|2");
+    row("parenthesised call target", "Function Twice(x)\n Twice = x * 2\nEnd Function\nSet f = GetRef(\"Twice\")\nT.Log (f)(21)\n(f)(1)", "42");
     row("set function result", "Function Make\n Set Make = CreateObject(\"Scripting.Dictionary\")\nEnd Function\nT.Log TypeName(Make())", "Dictionary");
 }
 
@@ -179,6 +199,9 @@ void Statements::classes_data()
                                         "Set c = New C\nc.S\nT.Log x", "member|global");
     row("parameterless property indexed", "Class L\n Public Property Get List : List = Array(\"a\", \"b\") : End Property\nEnd Class\n"
                                           "Set l = New L\nT.Log l.List(1)", "b");
+    row("new in parentheses", "Class C\n Public Function M(a) : M = a * 10 : T.Log \"m\" : End Function\nEnd Class\n"
+                              "(New C).M 1\nT.Log (New C).M(3)", "m|m|30");
+    row("end class after a statement", "Class E : Public V End Class\nSet e = New E\ne.V = 1\nT.Log e.V", "1");
     row("terminate order in sub", "Class K\n Private Sub Class_Terminate : T.Log \"bye\" : End Sub\nEnd Class\n"
                                   "Sub S\n Dim k : Set k = New K\n T.Log \"in\"\nEnd Sub\nS\nT.Log \"out\"", "in|bye|out");
 }
@@ -205,6 +228,9 @@ void Statements::runtimeErrors_data()
     row("create unknown object", "Set o = CreateObject(\"No.Such\")", "error 429");
     row("stack overflow", "Sub R\n R\nEnd Sub\nR", "error 28");
     row("run stops at the error", "T.Log 1\nx = 1 / 0\nT.Log 2", "1|error 11");
+    row("assign to me", "Class C\n Sub S : Me = 1 : End Sub\nEnd Class\nT.Log 1\nSet c = New C\nc.S", "1|error 501");
+    row("set a parenthesised value", "T.Log 1\nSet (1) = Nothing", "1|error 501");
+    row("erase a non-array", "Dim a\nErase a", "error 13");
 }
 
 void Statements::runtimeErrors()
@@ -238,6 +264,10 @@ void Statements::onErrorFlows_data()
                                 "T.Log Err.Number", "32811");
     row("class error trapped", "Class C\n Sub Boom : Err.Raise 5 : End Sub\nEnd Class\nOn Error Resume Next\nSet c = New C\nc.Boom\n"
                                "T.Log Err.Number", "5");
+    row("raise again keeps source and description", "On Error Resume Next\nErr.Raise 1000, \"Src\", \"Desc\"\nErr.Raise 1001\n"
+                                                    "T.Log Err.Number, Err.Source, Err.Description", "1001 Src Desc");
+    row("raise an hresult", "On Error Resume Next\nErr.Raise &H8007000E\nT.Log Err.Number, Err.Description\nErr.Clear\n"
+                            "Err.Raise &H800A0009\nT.Log Err.Number\nErr.Clear\nErr.Raise &H80070057\nT.Log Err.Number", "7 Out of memory|9|5");
     row("errors in loops", "On Error Resume Next\nFor i = 1 To 3\n x = 1 / (i - 2)\n T.Log i, Err.Number\n Err.Clear\nNext",
         "1 0|2 11|3 0");
 }
@@ -267,7 +297,6 @@ void Statements::compileErrors_data()
     r("missing wend", "While x\n", 1018, 2);
     r("parentheses on sub call", "Sub S(a, b)\nEnd Sub\nS(1, 2)", 1044, 3);
     r("sub inside sub", "Sub A\n Sub B\n End Sub\nEnd Sub", 1002, 2);
-    r("case to", "Select Case x\n Case 1 To 5\nEnd Select", 1025, 2);
     r("name redefined", "Dim a\nDim a", 1041, 2);
     r("exit outside loop", "Exit Do", 1039, 1);
     r("loop without do", "Loop", 1038, 1);
@@ -275,6 +304,20 @@ void Statements::compileErrors_data()
     r("end with", "With x\n", 1014, 2);
     r("expected end of statement", "x = 1 2", 1025, 1);
     r("option explicit not first", "x = 1\nOption Explicit", 1042, 2);
+    r("reserved word as variable", "Dim Class", 1010, 1);
+    r("reserved word as constant", "Const Empty = 1", 1010, 1);
+    r("reserved word as procedure", "Sub Loop\nEnd Sub", 1010, 1);
+    r("reserved word in expression", "x = Then", 1023, 1);
+    r("unused reserved word as variable", "Dim Type", 1010, 1);
+    r("unused reserved word in expression", "x = Integer", 1023, 1);
+    r("unused reserved word as statement", "x = 1\nEndIf", 1024, 2);
+    r("get is reserved", "Dim Get", 1010, 1);
+    r("preserve is reserved", "Preserve = 1", 1024, 1);
+    r("me outside a class", "x = Me", 1037, 1);
+    r("erase an element", "Dim a(1)\nErase a(0)", 1025, 2);
+    r("erase two arrays", "Dim a(1), b(1)\nErase a, b", 1025, 2);
+    r("erase without a name", "Erase", 1010, 1);
+    r("case to", "Select Case x\n Case 1 To 5\nEnd Select", 1025, 2);
 }
 
 void Statements::compileErrors()
@@ -302,7 +345,13 @@ void Statements::dynamicCode_data()
     row("eval in procedure", "Function F(a)\n F = Eval(\"a + 1\")\nEnd Function\nT.Log F(1)", "2");
     row("rnd zero repeats the last number", "x = Rnd\ny = Rnd(0)\nT.Log x = y", "True");
     row("randomize with a seed repeats", "Rnd -1\nRandomize 7\na = Rnd\nRnd -1\nRandomize 7\nb = Rnd\nT.Log a = b", "True");
-    row("execute syntax error is trappable", "On Error Resume Next\nExecute \"x = \"\nT.Log Err.Number", "1023");
+    row("execute syntax error is trappable", "On Error Resume Next\nExecute \"x = \"\nT.Log Err.Number, Err.Source", "1023 Microsoft VBScript compilation error");
+    row("execute reports syntax error", "On Error Resume Next\nExecute \"On Error Foo\"\nT.Log Err.Number, Err.Description, Err.Source",
+        "1002 Syntax error Microsoft VBScript compilation error");
+    row("executeglobal syntax error", "On Error Resume Next\nExecuteGlobal \"Sub\"\nT.Log Err.Number, Err.Source", "1010 Microsoft VBScript compilation error");
+    row("untrapped execute syntax error", "Execute \"x = \"\nT.Log 1", "error 1023");
+    row("eval of a non-string", "T.Log TypeName(Eval(Empty)), Eval(Null), Eval(5) + 1", "Empty Null 6");
+    row("call a conversion as a statement", "Call CByte(1)\nT.Log \"ok\"", "ok");
 }
 
 void Statements::dynamicCode()

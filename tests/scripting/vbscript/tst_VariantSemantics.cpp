@@ -66,6 +66,9 @@ void VariantSemantics::literalsAndConversions_data()
     row("CBool(-0.5)", "Boolean True");
     row("CBool(0)", "Boolean False");
     row("CBool(\"yes\")", "error 13");
+    row("CBool(\"#TRUE#\")", "Boolean True");
+    row("CBool(\"#false#\")", "Boolean False");
+    row("CByte(True)", "Byte 255");
     row("CStr(True)", "String True");
     row("CStr(1/3)", "String 0.333333333333333");
     row("CStr(2/3)", "String 0.666666666666667");
@@ -103,6 +106,8 @@ void VariantSemantics::literalsAndConversions_data()
     row("Round(-2.5)", "Double -2");
     row("Round(1.2345, 2)", "Double 1.23");
     row("Round(7)", "Integer 7");
+    row("Round(True)", "Boolean True");
+    row("Sgn(Null)", "error 94");
     row("Sqr(16)", "Double 4");
     row("Sqr(-1)", "error 5");
     row("Log(0)", "error 5");
@@ -145,7 +150,10 @@ void VariantSemantics::arithmetic_data()
     row("-5 Mod 3", "Integer -2");
     row("5.5 Mod 2", "Long 0");
     row("2 ^ 10", "Double 1024");
-    row("-2 ^ 2", "Double -4");
+    row("-2 ^ 2", "Double 4");
+    row("-3 ^ 2", "Double 9");
+    row("2 ^ -1", "Double 0.5");
+    row("1 - 3 ^ 2", "Double -8");
     row("2 ^ -1", "Double 0.5");
     row("2 ^ 3 ^ 2", "Double 64");
     row("10 Mod 3 * 2", "Integer 4");
@@ -199,6 +207,16 @@ void VariantSemantics::logic_data()
     row("Null Xor True", "Null");
     row("True Or False And False", "Boolean True");
     row("CLng(1) And 3", "Long 1");
+    // Empty is an Integer 0 to the logical operators.
+    row("Empty And Empty", "Integer 0");
+    row("Empty Or True", "Integer -1");
+    row("Empty Xor CByte(3)", "Integer 3");
+    row("Empty Eqv Empty", "Integer -1");
+    row("Empty Imp Empty", "Integer -1");
+    row("Empty And CLng(5)", "Long 0");
+    row("Empty And Null", "Integer 0");
+    row("Empty Or Null", "Null");
+    row("Not Empty", "Integer -1");
 }
 
 void VariantSemantics::logic()
@@ -241,6 +259,10 @@ void VariantSemantics::comparisons_data()
     c("o Is p", "Set o = CreateObject(\"Scripting.Dictionary\") : Set p = o", "Boolean True");
     c("o Is Nothing", "Set o = CreateObject(\"Scripting.Dictionary\")", "Boolean False");
     c("1 Is 1", "", "error 424");
+    // Two literals of different types compare as numbers.
+    c("\"42\" = 42", "", "Boolean True");
+    c("42 = \"42\"", "", "Boolean True");
+    c("\"abc\" = 5", "", "error 13");
 }
 
 void VariantSemantics::comparisons()
@@ -256,6 +278,13 @@ void VariantSemantics::typeFunctions_data()
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QString>("expected");
     row("TypeName(Empty)", "String Empty");
+    row("vbMsgBoxHelpButton", "Integer 16384");
+    row("vbMsgBoxSetForeground", "Long 65536");
+    row("vbMsgBoxRight", "Long 524288");
+    row("vbMsgBoxRtlReading", "Long 1048576");
+    row("vbGreen", "Long 65280");
+    row("vbSystemModal", "Integer 4096");
+    row("vbObjectError", "Long -2147221504");
     row("TypeName(Null)", "String Null");
     row("TypeName(Nothing)", "String Nothing");
     row("TypeName(Array())", "String Variant()");
@@ -292,7 +321,7 @@ void VariantSemantics::typeFunctions_data()
     row("vbCrLf = Chr(13) & Chr(10)", "Boolean True");
     row("vbTrue", "Integer -1");
     row("vbObjectError", "Long -2147221504");
-    row("vbRed", "Long 255");
+    row("vbRed", "Integer 255");
     row("ScriptEngine", "String VBScript");
 }
 
