@@ -27,6 +27,8 @@ TdmLxAccCallHist::TdmLxAccCallHist(TdmLxAccess *access, QObject *parent)
     m_model->Open(m_access->Database());
 }
 
+TdmLxAccCallHist::~TdmLxAccCallHist() = default;
+
 QString TdmLxAccCallHist::DatabasePath() const
 {
     return m_access->filePath();
@@ -81,12 +83,16 @@ void TdmLxAccCallHist::WriteCall(const TLxTapiCall &call)
     }
     const qint32 trunk = info ? TapiReads::orFallback([&] { return info->get_CallInfoLong(CIL_TRUNK); }, qint32(0)) : 0;
 
-    QSqlQuery query(m_access->Database());
-    query.prepare(QStringLiteral(
-        "INSERT INTO tblCallHist (EventTime, CallID, TimeRing, TimeHold, TimeCall, Appearance, DestAddress, "
-        "CancelCallWaiting, ForceLocal, ForceLongDist, ForceExternal, CallerName, CallerNbr, CalledName, CalledNbr, "
-        "Trunk, Connected, Inbound, Posted, Account) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"));
+    if (!m_insert) {
+        // Prepared once: a call ends every few seconds for the whole run.
+        m_insert = std::make_unique<QSqlQuery>(m_access->Database());
+        m_insert->prepare(QStringLiteral(
+            "INSERT INTO tblCallHist (EventTime, CallID, TimeRing, TimeHold, TimeCall, Appearance, DestAddress, "
+            "CancelCallWaiting, ForceLocal, ForceLongDist, ForceExternal, CallerName, CallerNbr, CalledName, "
+            "CalledNbr, Trunk, Connected, Inbound, Posted, Account) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"));
+    }
+    QSqlQuery &query = *m_insert;
     query.addBindValue(QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
     query.addBindValue(QStringLiteral("%1").arg(quint32(call.ID()), 8, 16, QLatin1Char('0')).toUpper());
     query.addBindValue(call.RingTime);
@@ -111,6 +117,7 @@ void TdmLxAccCallHist::WriteCall(const TLxTapiCall &call)
         return;
     }
     const qint64 rowId = query.lastInsertId().toLongLong();
+    query.finish();
     m_rowsWritten.insert(call.ID(), rowId);
     m_model->RowWritten(rowId);
 }

@@ -5,6 +5,10 @@
 #include <QHash>
 #include <QObject>
 
+#include <memory>
+
+class QSqlQuery;
+
 class TdmLxAccess;
 class TLxCallHistoryModel;
 
@@ -21,6 +25,7 @@ class TdmLxAccCallHist : public QObject, public ILxCallLog
 
 public:
     TdmLxAccCallHist(TdmLxAccess *access, QObject *parent = nullptr);
+    ~TdmLxAccCallHist() override;
 
     TLxCallHistoryModel *Model() const { return m_model; }
     // The database file, for exports that read it on a thread of their own.
@@ -53,4 +58,5 @@ private:
     bool m_logging = true;
     // The rows this run wrote, by call id: call ids start again every run.
     QHash<int, qint64> m_rowsWritten;
+    std::unique_ptr<QSqlQuery> m_insert;
 };
