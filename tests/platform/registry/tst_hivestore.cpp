@@ -1,6 +1,8 @@
 #include "Registry.h"
 
 #include <QCoreApplication>
+#include <QMutex>
+#include <QSemaphore>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -11,6 +13,8 @@
 #include <unistd.h>
 #include <cstdio>
 #include <functional>
+
+#include <sqlite3.h>
 
 using namespace Registry;
 
@@ -59,6 +63,8 @@ private slots:
     void concurrentProcessesLoseNothing();
     void killedWriterLeavesCommittedState();
     void foreignFileIsAnError();
+    void foreignDatabaseIsRefused();
+    void newHiveOpenedByManyAtOnce();
     void readOnlyHiveCanBeRead();
 };
 
@@ -502,6 +508,74 @@ void TestHiveStore::foreignFileIsAnError()
     } catch (const RegistryError &e) {
         QCOMPARE(e.kind(), RegistryError::Kind::Io);
         QVERIFY(e.message().contains(QStringLiteral("HKEY_LOCAL_MACHINE")));
+    }
+}
+
+// Another program's SQLite file where a hive should be is refused, and left
+// as it was.
+void TestHiveStore::foreignDatabaseIsRefused()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("machine.hive"));
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, "CREATE TABLE calls (id INTEGER PRIMARY KEY, number TEXT)", nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(db);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    qputenv("HALCYTE_MACHINE_HIVE", QFile::encodeName(path));
+    const auto restore = qScopeGuard([] { qunsetenv("HALCYTE_MACHINE_HIVE"); });
+    try {
+        testKey(Hive::LocalMachine);
+        QFAIL("another program's database opened as a hive");
+    } catch (const RegistryError &e) {
+        QCOMPARE(e.kind(), RegistryError::Kind::Io);
+        QVERIFY2(e.message().contains(QStringLiteral("not a registry hive")), e.what());
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+}
+
+// Several writers racing to open a hive file that does not exist yet all
+// get in: setting the new file up waits for the others like any write.
+void TestHiveStore::newHiveOpenedByManyAtOnce()
+{
+    constexpr int kRounds = 40;
+    constexpr int kWriters = 4;
+    QTemporaryDir dir;
+    const auto restore = qScopeGuard([] { qunsetenv("HALCYTE_MACHINE_HIVE"); });
+    for (int round = 0; round < kRounds; ++round) {
+        qputenv("HALCYTE_MACHINE_HIVE", QFile::encodeName(dir.filePath(QStringLiteral("%1.hive").arg(round))));
+        QSemaphore ready;
+        QSemaphore go;
+        QStringList failures;
+        QMutex failuresMutex;
+        QList<QThread *> writers;
+        for (int i = 0; i < kWriters; ++i) {
+            writers.append(QThread::create([&, i] {
+                ready.release();
+                go.acquire();
+                try {
+                    testKey(Hive::LocalMachine).writeDWord(QString::number(i), quint32(i));
+                } catch (const RegistryError &e) {
+                    const QMutexLocker lock(&failuresMutex);
+                    failures.append(e.message());
+                }
+            }));
+            writers.last()->start();
+        }
+        ready.acquire(kWriters);
+        go.release(kWriters);
+        for (QThread *writer : writers) {
+            QVERIFY(writer->wait(60000));
+            delete writer;
+        }
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
+        QCOMPARE(testKey(Hive::LocalMachine).valueNames().size(), kWriters);
     }
 }
 
