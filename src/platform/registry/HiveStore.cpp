@@ -571,6 +571,17 @@ void HiveStore::beginTransaction()
     ++c.depth;
 }
 
+void HiveStore::prepareTransaction()
+{
+    Connection &c = connection();
+    Q_ASSERT(c.depth == 1);
+    // Writes every changed page to the write-ahead log, where the commit
+    // finds it; only the commit mark is left to write.
+    const int rc = sqlite3_db_cacheflush(c.db);
+    if (rc != SQLITE_OK)
+        c.fail(rc);
+}
+
 void HiveStore::commitTransaction()
 {
     Connection &c = connection();

@@ -50,6 +50,7 @@ public:
 
     // The thread's transaction (see RegistryTransaction).
     void beginTransaction();
+    void prepareTransaction();
     void commitTransaction();
     void rollbackTransaction() noexcept;
 
