@@ -12,7 +12,6 @@
 
 #include <algorithm>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -211,11 +210,13 @@ int RegTool::run(const QStringList &words)
 
 void RegTool::printValues(const RegistryKey &key, const QStringList &names)
 {
-    for (const QString &name : names) {
-        const RegValue value = RegValue::read(key, name);
-        m_out << "    " << valueLabel(name) << "    " << valueTypeName(value.type) << "    " << value.displayText()
-              << '\n';
-    }
+    for (const QString &name : names)
+        printValue(name, RegValue::read(key, name));
+}
+
+void RegTool::printValue(const QString &name, const RegValue &value)
+{
+    m_out << "    " << valueLabel(name) << "    " << valueTypeName(value.type) << "    " << value.displayText() << '\n';
 }
 
 bool RegTool::query(const Arguments &arguments)
@@ -226,18 +227,26 @@ bool RegTool::query(const Arguments &arguments)
 
     if (name && arguments.has("s")) {
         // A search of the subtree for the value.
+        const QString folded = name->toCaseFolded();
         int matches = 0;
-        const std::function<void(const RegistryKey &)> search = [&](const RegistryKey &current) {
-            if (current.hasValue(*name)) {
-                m_out << '\n' << current.fullPath() << '\n';
-                printValues(current, {storedValueName(current, *name)});
+        key.walk([&](const QString &fullPath, const QList<RegistryValue> &values) {
+            for (const RegistryValue &value : values) {
+                if (value.name.toCaseFolded() != folded)
+                    continue;
+                m_out << '\n' << fullPath << '\n';
+                printValue(value.name, RegValue::from(value));
                 ++matches;
             }
-            for (const QString &child : current.subKeyNames())
-                search(current.openSubKey(child, Access::ReadOnly));
-        };
-        search(key);
+        });
         m_out << "\nEnd of search: " << matches << " match(es) found.\n";
+        return true;
+    }
+    if (arguments.has("s")) {
+        key.walk([&](const QString &fullPath, const QList<RegistryValue> &values) {
+            m_out << '\n' << fullPath << '\n';
+            for (const RegistryValue &value : values)
+                printValue(value.name, RegValue::from(value));
+        });
         return true;
     }
 
@@ -254,22 +263,14 @@ bool RegTool::query(const Arguments &arguments)
         return true;
     }
 
-    const std::function<void(const RegistryKey &)> show = [&](const RegistryKey &current) {
-        const QStringList values = current.valueNames();
-        m_out << '\n' << current.fullPath() << '\n';
-        printValues(current, values);
-        const QStringList children = current.subKeyNames();
-        if (arguments.has("s")) {
-            for (const QString &child : children)
-                show(current.openSubKey(child, Access::ReadOnly));
-            return;
-        }
-        if (!values.isEmpty() && !children.isEmpty())
-            m_out << '\n';
-        for (const QString &child : children)
-            m_out << current.fullPath() << '\\' << child << '\n';
-    };
-    show(key);
+    const QStringList values = key.valueNames();
+    m_out << '\n' << key.fullPath() << '\n';
+    printValues(key, values);
+    const QStringList children = key.subKeyNames();
+    if (!values.isEmpty() && !children.isEmpty())
+        m_out << '\n';
+    for (const QString &child : children)
+        m_out << key.fullPath() << '\\' << child << '\n';
     return true;
 }
 
@@ -441,19 +442,11 @@ bool RegTool::exportKey(const Arguments &arguments)
         return canceled();
 
     RegFileWriter writer(arguments.has("reg4") ? RegFileWriter::Format::Regedit4 : RegFileWriter::Format::Version5);
-    {
-        // Read under the hive's lock, so the file shows one moment of the
-        // hive; the transaction writes nothing and is dropped.
-        const RegistryTransaction snapshot(path.hive);
-        const std::function<void(const RegistryKey &)> write = [&](const RegistryKey &current) {
-            writer.addKey(current.fullPath());
-            for (const QString &name : current.valueNames())
-                writer.addValue(name, RegValue::read(current, name));
-            for (const QString &child : current.subKeyNames())
-                write(current.openSubKey(child, Access::ReadOnly));
-        };
-        write(key);
-    }
+    key.walk([&writer](const QString &fullPath, const QList<RegistryValue> &values) {
+        writer.addKey(fullPath);
+        for (const RegistryValue &value : values)
+            writer.addValue(value.name, RegValue::from(value));
+    });
 
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(writer.bytes()) < 0 || !file.commit())

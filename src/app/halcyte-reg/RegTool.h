@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KeyPath.h"
+#include "RegValue.h"
 
 #include <QStringList>
 #include <QTextStream>
@@ -33,6 +34,7 @@ private:
     bool exportKey(const Arguments &arguments);
 
     void printValues(const Registry::RegistryKey &key, const QStringList &names);
+    void printValue(const QString &name, const RegValue &value);
     // Asks on the terminal; end of input is No.
     bool confirm(const QString &question);
     bool succeeded();

@@ -564,6 +564,59 @@ void HiveStore::deleteKey(const QStringList &key)
     write.commit();
 }
 
+void HiveStore::walk(const QStringList &key, const Visitor &visit)
+{
+    Connection &c = connection();
+    const ReadScope read(c);
+    // The keys still to visit below each key of the current path, and where
+    // the key's name starts in the path.
+    struct Level
+    {
+        QList<std::pair<qint64, QString>> children;
+        qsizetype next = 0;
+        qsizetype nameStart = 0;
+    };
+    std::vector<Level> levels;
+    QString path = displayPath(key);
+    const auto enter = [&](qint64 id, qsizetype nameStart) {
+        QList<NamedValue> values;
+        {
+            Query query(c, R"(SELECT name, type, data FROM "values" WHERE key = ?1 ORDER BY rowid)");
+            query.bind(1, id);
+            while (query.next()) {
+                NamedValue named{query.text(0), {ValueType(query.integer(1)), {}, 0}};
+                if (named.value.type == ValueType::DWord)
+                    named.value.number = quint32(query.integer(2));
+                else
+                    named.value.bytes = query.bytes(2);
+                values.append(std::move(named));
+            }
+        }
+        visit(path, values);
+        Level level;
+        level.nameStart = nameStart;
+        Query query(c, "SELECT id, name FROM keys WHERE parent = ?1 ORDER BY id");
+        query.bind(1, id);
+        while (query.next())
+            level.children.append({query.integer(0), query.text(1)});
+        levels.push_back(std::move(level));
+    };
+
+    enter(requireKey(c, key), path.size());
+    while (!levels.empty()) {
+        Level &level = levels.back();
+        if (level.next == level.children.size()) {
+            path.truncate(level.nameStart);
+            levels.pop_back();
+            continue;
+        }
+        const auto [id, name] = level.children.at(level.next++);
+        const qsizetype nameStart = path.size();
+        path += u'\\' + name;
+        enter(id, nameStart);
+    }
+}
+
 void HiveStore::beginTransaction()
 {
     Connection &c = connection();

@@ -54,6 +54,7 @@ private slots:
     void listingInCreationOrder();
     void defaultValue();
     void deleteKeyWithSubtree();
+    void walkVisitsTheTree();
     void readOnlyRefusesWrites();
     void missingKeysAndValues();
     void transactionCommitAndRollback();
@@ -220,6 +221,50 @@ void TestHiveStore::deleteKeyWithSubtree()
     QVERIFY(errorOf([&] { root.deleteSubKey(QString()); }).has_value());
     QCOMPARE(errorOf([] { RegistryKey::open(Hive::CurrentUser, QString(), Access::FullAccess).deleteSubKey({}); }),
              RegistryError::Kind::NotFound);
+}
+
+// Parents before children, siblings in order of creation, each key once
+// with its values; a chain far deeper than any call stack would allow for a
+// recursive walk.
+void TestHiveStore::walkVisitsTheTree()
+{
+    RegistryKey root = testKey();
+    root.writeDWord(QStringLiteral("r"), 1);
+    root.openSubKey(QStringLiteral("B\\B1"), Access::FullAccess, true).writeString(QStringLiteral("s"), QStringLiteral("x"));
+    root.openSubKey(QStringLiteral("A"), Access::FullAccess, true)
+        .writeMultiString(QStringLiteral("m"), {QStringLiteral("1"), QStringLiteral("2")});
+    root.openSubKey(QStringLiteral("B\\B0"), Access::FullAccess, true).writeBinary(QStringLiteral("b"), "\x01");
+
+    QStringList visited;
+    RegistryKey::open(Hive::CurrentUser, kTestRoot.toUpper(), Access::ReadOnly)
+        .walk([&](const QString &fullPath, const QList<RegistryValue> &values) {
+            QString line = fullPath;
+            for (const RegistryValue &value : values) {
+                line += u' ' + value.name + u'=' + value.string + QString::number(value.dword)
+                        + value.strings.join(u',') + QString::fromLatin1(value.binary.toHex());
+            }
+            visited << line;
+        });
+    const QString top = QStringLiteral("HKEY_CURRENT_USER\\") + kTestRoot.toUpper();
+    QCOMPARE(visited, QStringList({top + QStringLiteral(" r=1"), top + QStringLiteral("\\B"),
+                                   top + QStringLiteral("\\B\\B1 s=x0"), top + QStringLiteral("\\B\\B0 b=001"),
+                                   top + QStringLiteral("\\A m=01,2")}));
+
+    constexpr int kDepth = 20000;
+    QStringList chain;
+    for (int i = 0; i < kDepth; ++i)
+        chain << QStringLiteral("k");
+    root.openSubKey(QStringLiteral("Deep\\") + chain.join(u'\\'), Access::FullAccess, true)
+        .writeDWord(QStringLiteral("bottom"), kDepth);
+    int keys = 0;
+    quint32 bottom = 0;
+    root.openSubKey(QStringLiteral("Deep"), Access::ReadOnly).walk([&](const QString &, const QList<RegistryValue> &values) {
+        ++keys;
+        if (!values.isEmpty())
+            bottom = values.first().dword;
+    });
+    QCOMPARE(keys, kDepth + 1);
+    QCOMPARE(bottom, quint32(kDepth));
 }
 
 void TestHiveStore::readOnlyRefusesWrites()
