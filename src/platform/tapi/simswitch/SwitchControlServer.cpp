@@ -118,17 +118,22 @@ private:
     // Out of descriptors: the waiting peer is accepted on the descriptor
     // kept in reserve and closed at once, so that it learns without waiting
     // and the queue does not keep the notifier firing. Without a reserve,
-    // listening pauses for a moment instead. Answers whether a peer went.
+    // listening pauses for a moment instead. Answers whether a peer went
+    // (false too when nobody was waiting: accepting fails for want of a
+    // descriptor before it looks at the queue).
     bool turnAwayOne()
     {
         if (m_reserve >= 0) {
             ::close(m_reserve);
             const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+            const int error = errno;
             if (fd >= 0)
                 ::close(fd);
             m_reserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
             if (fd >= 0)
                 return true;
+            if (error == EAGAIN || error == EWOULDBLOCK)
+                return false;
         }
         m_notifier->setEnabled(false);
         QTimer::singleShot(100, this, [this] {
