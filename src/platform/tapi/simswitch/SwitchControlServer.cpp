@@ -176,13 +176,11 @@ private:
     }
 
     // Everything of a connection goes with it, replies not yet sent included.
+    // Called once per connection: its signals are cut off first.
     void drop(QLocalSocket *socket)
     {
-        if (socket->property("dropped").toBool())
-            return;
-        socket->setProperty("dropped", true);
-        --m_connections;
         socket->disconnect(this);
+        --m_connections;
         socket->abort();
         socket->deleteLater();
     }
