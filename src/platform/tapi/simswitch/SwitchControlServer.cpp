@@ -201,13 +201,20 @@ private:
             }
             socket->write(QJsonDocument(m_core->handleRequest(request.object())).toJson(QJsonDocument::Compact) + '\n');
         }
-        if (!socket->canReadLine() && socket->bytesAvailable() >= SwitchControlServer::MaxRequestBytes) {
+        if (socket->canReadLine())
+            return;
+        if (socket->bytesAvailable() >= SwitchControlServer::MaxRequestBytes) {
             socket->write(errorLine(QStringLiteral("A request line is longer than %1 bytes.")
                                         .arg(SwitchControlServer::MaxRequestBytes)));
-            // A new connection's send buffer takes the line at once.
             socket->flush();
             drop(socket);
+            return;
         }
+        // Qt stops reading a socket whose buffer is full and looks again
+        // only when the buffer is read through, which a partial line left in
+        // it never is: reading is turned on again here.
+        socket->setReadBufferSize(0);
+        socket->setReadBufferSize(SwitchControlServer::MaxRequestBytes);
     }
 
     std::shared_ptr<SwitchCore> m_core;
