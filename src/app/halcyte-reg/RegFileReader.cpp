@@ -4,6 +4,9 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <optional>
+
 using Registry::ValueType;
 
 namespace {
@@ -19,15 +22,54 @@ QString decodeAnsi(const QByteArray &bytes)
     return utf8.hasError() ? QString::fromLatin1(bytes) : text;
 }
 
+// Decodes text that must be valid in its encoding; a fault is reported with
+// the number of the line it is on.
+QString decodeStrict(QStringDecoder::Encoding encoding, QByteArrayView bytes)
+{
+    const auto decode = [encoding](QByteArrayView bytes) {
+        QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(bytes);
+        // The UTF-16 decoder lets lone surrogates through.
+        return decoder.hasError() || !text.isValidUtf16() ? std::optional<QString>() : std::optional<QString>(text);
+    };
+    if (const std::optional<QString> text = decode(bytes))
+        return *text;
+    const qsizetype unit = encoding == QStringDecoder::Utf8 ? 1 : 2;
+    const QByteArray lineFeed = encoding == QStringDecoder::Utf8      ? QByteArray("\n")
+                                : encoding == QStringDecoder::Utf16LE ? QByteArray("\n\0", 2)
+                                                                      : QByteArray("\0\n", 2);
+    int line = 1;
+    qsizetype start = 0;
+    for (qsizetype at = 0; at < bytes.size(); at += unit) {
+        const bool last = at + unit >= bytes.size();
+        if (!last && bytes.sliced(at, unit) != lineFeed)
+            continue;
+        if (!decode(bytes.sliced(start, (last ? bytes.size() : at + unit) - start)))
+            break;
+        start = at + unit;
+        ++line;
+    }
+    throw ToolError(QStringLiteral("Line %1 of the file: the text is not valid %2.")
+                        .arg(line)
+                        .arg(encoding == QStringDecoder::Utf8 ? QStringLiteral("UTF-8") : QStringLiteral("UTF-16")));
+}
+
 QString decodeFile(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xff\xfe"))
-        return QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2));
+        return decodeStrict(QStringDecoder::Utf16LE, QByteArrayView(bytes).sliced(2));
     if (bytes.startsWith("\xfe\xff"))
-        return QStringDecoder(QStringDecoder::Utf16BE).decode(bytes.mid(2));
+        return decodeStrict(QStringDecoder::Utf16BE, QByteArrayView(bytes).sliced(2));
     if (bytes.startsWith("\xef\xbb\xbf"))
-        return QString::fromUtf8(bytes.mid(3));
+        return decodeStrict(QStringDecoder::Utf8, QByteArrayView(bytes).sliced(3));
     return decodeAnsi(bytes);
+}
+
+bool isHexNumber(const QString &digits, qsizetype maxDigits)
+{
+    return !digits.isEmpty() && digits.size() <= maxDigits && std::all_of(digits.begin(), digits.end(), [](QChar c) {
+        return c.isDigit() || (c.toLower() >= u'a' && c.toLower() <= u'f');
+    });
 }
 
 // Reads one line after another, joining "\" continuations of hex data.
@@ -72,6 +114,11 @@ QList<RegFileEntry> Parser::parse()
     while (m_next < m_lines.size()) {
         m_lineNumber = int(m_next + 1);
         const QString line = m_lines.at(m_next++).trimmed();
+        // Whether the format allows line breaks of a lone CR is not certain,
+        // so such a file is refused rather than read as something else.
+        if (line.contains(u'\r'))
+            fail(QStringLiteral("a line ends with a carriage return alone; the lines of a registry file end with "
+                                "CR LF or LF."));
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
         if (!header) {
@@ -101,6 +148,8 @@ void Parser::parseKey(const QString &line)
     if (!line.endsWith(u']'))
         fail(QStringLiteral("the key name has no closing \"]\"."));
     QString name = line.mid(1, line.size() - 2);
+    if (name.contains(QChar(0)))
+        fail(QStringLiteral("a key name cannot contain a NUL character."));
     const bool remove = name.startsWith(u'-');
     if (remove)
         name.remove(0, 1);
@@ -129,6 +178,8 @@ void Parser::parseValue(const QString &line)
         at = 1;
     else
         entry.name = parseQuoted(line, &at);
+    if (entry.name.contains(QChar(0)))
+        fail(QStringLiteral("a value name cannot contain a NUL character."));
     const QString rest = line.mid(at).trimmed();
     if (!rest.startsWith(u'='))
         fail(QStringLiteral("expected \"=\" after the value name."));
@@ -182,10 +233,9 @@ RegValue Parser::parseData(const QString &data)
     }
     if (data.startsWith(QLatin1StringView("dword:"), Qt::CaseInsensitive)) {
         const QString digits = data.mid(6).trimmed();
-        bool ok = false;
         value.type = ValueType::DWord;
-        value.dword = digits.toUInt(&ok, 16);
-        if (!ok || digits.size() > 8)
+        value.dword = digits.toUInt(nullptr, 16);
+        if (!isHexNumber(digits, 8))
             fail(QStringLiteral("\"%1\" is not a DWORD of up to eight hex digits.").arg(digits));
         return value;
     }
@@ -198,10 +248,11 @@ RegValue Parser::parseData(const QString &data)
     const QString kind = data.left(colon).toLower();
     int type = 3;
     if (kind != QLatin1StringView("hex")) {
-        bool ok = false;
-        if (kind.startsWith(QLatin1StringView("hex(")) && kind.endsWith(u')'))
-            type = kind.mid(4, kind.size() - 5).toInt(&ok, 16);
-        if (!ok)
+        const QString number = kind.mid(4, kind.size() - 5);
+        const bool ok = kind.startsWith(QLatin1StringView("hex(")) && kind.endsWith(u')') && isHexNumber(number, 8);
+        if (ok)
+            type = int(number.toUInt(nullptr, 16));
+        else
             fail(QStringLiteral("unknown value data \"%1\".").arg(kind));
     }
     const QByteArray bytes = parseHex(data.mid(colon + 1));
@@ -225,12 +276,13 @@ RegValue Parser::parseData(const QString &data)
         break;
     case 7: {
         value.type = ValueType::MultiString;
-        QString joined = decodeStrings(bytes);
-        // Each string ends with a NUL and one more NUL ends the list.
-        if (joined.endsWith(QChar(0)))
-            joined.chop(1);
-        value.strings = joined.split(QChar(0));
-        value.strings.removeLast();
+        // Each string ends with a NUL and one more NUL ends the list; either
+        // may be missing at the end of the data.
+        value.strings = decodeStrings(bytes).split(QChar(0));
+        if (value.strings.last().isEmpty())
+            value.strings.removeLast();
+        if (!value.strings.isEmpty() && value.strings.last().isEmpty())
+            value.strings.removeLast();
         break;
     }
     default:
@@ -249,8 +301,13 @@ QByteArray Parser::parseHex(QString data)
         if (!data.endsWith(u'\\'))
             break;
         data.chop(1);
-        if (m_next >= m_lines.size())
+        // The split of a file that ends in a line break ends with an empty piece.
+        if (m_next >= m_lines.size() || (m_next == m_lines.size() - 1 && m_lines.at(m_next).isEmpty()))
             fail(QStringLiteral("the file ends inside continued hex data."));
+        if (m_lines.at(m_next).trimmed().isEmpty()) {
+            m_lineNumber = int(m_next + 1);
+            fail(QStringLiteral("continued hex data is followed by an empty line."));
+        }
         data += m_lines.at(m_next++);
     }
     if (data.endsWith(u','))
@@ -260,11 +317,9 @@ QByteArray Parser::parseHex(QString data)
         return bytes;
     for (const QString &piece : data.split(u',')) {
         const QString digits = piece.trimmed();
-        bool ok = false;
-        const uint byte = digits.toUInt(&ok, 16);
-        if (!ok || digits.size() > 2)
+        if (!isHexNumber(digits, 2))
             fail(QStringLiteral("\"%1\" is not a hex byte.").arg(digits));
-        bytes.append(char(byte));
+        bytes.append(char(digits.toUInt(nullptr, 16)));
     }
     return bytes;
 }
@@ -275,7 +330,11 @@ QString Parser::decodeStrings(const QByteArray &bytes) const
         return decodeAnsi(bytes);
     if (bytes.size() % 2 != 0)
         fail(QStringLiteral("UTF-16 string data has an odd number of bytes."));
-    return QStringDecoder(QStringDecoder::Utf16LE).decode(bytes);
+    QStringDecoder decoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError() || !text.isValidUtf16())
+        fail(QStringLiteral("the string data is not valid UTF-16."));
+    return text;
 }
 
 } // namespace

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -129,12 +128,13 @@ QString RegTool::usage()
         "IMPORT reads both .reg formats and applies the whole file or nothing.\n"
         "The hives are $XDG_CONFIG_HOME/qelmark/user.hive (HKCU) and machine.hive\n"
         "(HKLM), or the file named by HALCYTE_MACHINE_HIVE for HKLM.\n"
-        "Exit code: 0 on success, 1 on error.\n");
+        "Exit code: 0 on success; 1 on error, and when a question was answered No\n"
+        "or could not be asked (no terminal) and nothing was written.\n");
 }
 
 int RegTool::run(const QStringList &words)
 {
-    using Handler = void (RegTool::*)(const Arguments &);
+    using Handler = bool (RegTool::*)(const Arguments &);
     struct Command
     {
         const char *name;
@@ -195,9 +195,9 @@ int RegTool::run(const QStringList &words)
             || arguments.positional.size() > command->maxPositional)
             throw syntaxError(name);
 
-        (this->*command->handler)(arguments);
+        const bool done = (this->*command->handler)(arguments);
         m_out.flush();
-        return 0;
+        return done ? 0 : 1;
     } catch (const RegistryError &e) {
         m_out.flush();
         m_err << "ERROR: " << (e.kind() == RegistryError::Kind::NotFound ? kNotFound : e.message()) << Qt::endl;
@@ -210,14 +210,16 @@ int RegTool::run(const QStringList &words)
 
 void RegTool::printValues(const RegistryKey &key, const QStringList &names)
 {
-    for (const QString &name : names) {
-        const RegValue value = RegValue::read(key, name);
-        m_out << "    " << valueLabel(name) << "    " << valueTypeName(value.type) << "    " << value.displayText()
-              << '\n';
-    }
+    for (const QString &name : names)
+        printValue(name, RegValue::read(key, name));
 }
 
-void RegTool::query(const Arguments &arguments)
+void RegTool::printValue(const QString &name, const RegValue &value)
+{
+    m_out << "    " << valueLabel(name) << "    " << valueTypeName(value.type) << "    " << value.displayText() << '\n';
+}
+
+bool RegTool::query(const Arguments &arguments)
 {
     const KeyPath path = arguments.key();
     const std::optional<QString> name = arguments.valueName();
@@ -225,19 +227,27 @@ void RegTool::query(const Arguments &arguments)
 
     if (name && arguments.has("s")) {
         // A search of the subtree for the value.
+        const QString folded = name->toCaseFolded();
         int matches = 0;
-        const std::function<void(const RegistryKey &)> search = [&](const RegistryKey &current) {
-            if (current.hasValue(*name)) {
-                m_out << '\n' << current.fullPath() << '\n';
-                printValues(current, {storedValueName(current, *name)});
+        key.walk([&](const QString &fullPath, const QList<RegistryValue> &values) {
+            for (const RegistryValue &value : values) {
+                if (value.name.toCaseFolded() != folded)
+                    continue;
+                m_out << '\n' << fullPath << '\n';
+                printValue(value.name, RegValue::from(value));
                 ++matches;
             }
-            for (const QString &child : current.subKeyNames())
-                search(current.openSubKey(child, Access::ReadOnly));
-        };
-        search(key);
+        });
         m_out << "\nEnd of search: " << matches << " match(es) found.\n";
-        return;
+        return true;
+    }
+    if (arguments.has("s")) {
+        key.walk([&](const QString &fullPath, const QList<RegistryValue> &values) {
+            m_out << '\n' << fullPath << '\n';
+            for (const RegistryValue &value : values)
+                printValue(value.name, RegValue::from(value));
+        });
+        return true;
     }
 
     if (name) {
@@ -250,28 +260,21 @@ void RegTool::query(const Arguments &arguments)
             throw RegistryError(RegistryError::Kind::NotFound, kNotFound);
         }
         m_out << '\n';
-        return;
+        return true;
     }
 
-    const std::function<void(const RegistryKey &)> show = [&](const RegistryKey &current) {
-        const QStringList values = current.valueNames();
-        m_out << '\n' << current.fullPath() << '\n';
-        printValues(current, values);
-        const QStringList children = current.subKeyNames();
-        if (arguments.has("s")) {
-            for (const QString &child : children)
-                show(current.openSubKey(child, Access::ReadOnly));
-            return;
-        }
-        if (!values.isEmpty() && !children.isEmpty())
-            m_out << '\n';
-        for (const QString &child : children)
-            m_out << current.fullPath() << '\\' << child << '\n';
-    };
-    show(key);
+    const QStringList values = key.valueNames();
+    m_out << '\n' << key.fullPath() << '\n';
+    printValues(key, values);
+    const QStringList children = key.subKeyNames();
+    if (!values.isEmpty() && !children.isEmpty())
+        m_out << '\n';
+    for (const QString &child : children)
+        m_out << key.fullPath() << '\\' << child << '\n';
+    return true;
 }
 
-void RegTool::add(const Arguments &arguments)
+bool RegTool::add(const Arguments &arguments)
 {
     const KeyPath path = arguments.key();
     std::optional<QString> name = arguments.valueName();
@@ -292,20 +295,18 @@ void RegTool::add(const Arguments &arguments)
 
     if (name && !arguments.has("f") && RegistryKey::exists(path.hive, path.path)
         && RegistryKey::open(path.hive, path.path, Access::ReadOnly).hasValue(*name)
-        && !confirm(QStringLiteral("Value %1 exists, overwrite(Yes/No)? ").arg(valueLabel(*name)))) {
-        canceled();
-        return;
-    }
+        && !confirm(QStringLiteral("Value %1 exists, overwrite(Yes/No)? ").arg(valueLabel(*name))))
+        return canceled();
 
     RegistryTransaction transaction(path.hive);
     RegistryKey key = RegistryKey::open(path.hive, path.path, Access::FullAccess, true);
     if (name)
         value.writeTo(key, *name);
     transaction.commit();
-    succeeded();
+    return succeeded();
 }
 
-void RegTool::remove(const Arguments &arguments)
+bool RegTool::remove(const Arguments &arguments)
 {
     const KeyPath path = arguments.key();
     const std::optional<QString> name = arguments.valueName();
@@ -338,16 +339,30 @@ void RegTool::remove(const Arguments &arguments)
         const KeyPath parent = path.parent();
         RegistryKey::open(parent.hive, parent.path, Access::FullAccess).deleteSubKey(path.leafName());
     }
-    succeeded();
+    return succeeded();
 }
 
-void RegTool::importFile(const Arguments &arguments)
+bool RegTool::importFile(const Arguments &arguments)
 {
+    // Far more than the hives of a telephony client ever hold; reading stops
+    // there, so a device that never ends cannot fill the memory.
+    constexpr qint64 kMaxFileSize = 32 << 20;
     const QString fileName = arguments.positional.first();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw ToolError(QStringLiteral("Cannot open %1: %2").arg(fileName, file.errorString()));
-    const QList<RegFileEntry> entries = RegFileReader::parse(file.readAll());
+    const auto tooLarge = [&fileName] {
+        return ToolError(QStringLiteral("%1 is larger than %2 MB, more than a registry file of these hives can be; "
+                                        "nothing was imported.")
+                             .arg(fileName)
+                             .arg(kMaxFileSize >> 20));
+    };
+    if (file.size() > kMaxFileSize)
+        throw tooLarge();
+    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    if (bytes.size() > kMaxFileSize)
+        throw tooLarge();
+    const QList<RegFileEntry> entries = RegFileReader::parse(bytes);
 
     // One transaction per hive, taken in a fixed order so two imports never
     // wait for each other; the file applies whole or not at all.
@@ -357,6 +372,10 @@ void RegTool::importFile(const Arguments &arguments)
             transactions[int(hive)] = std::make_unique<RegistryTransaction>(hive);
     }
 
+    const auto failed = [&fileName](const std::runtime_error &e) {
+        return ToolError(QStringLiteral("Importing %1 failed; nothing was changed: %2")
+                             .arg(fileName, QString::fromUtf8(e.what())));
+    };
     try {
         std::optional<RegistryKey> key;
         for (const RegFileEntry &entry : entries) {
@@ -383,18 +402,36 @@ void RegTool::importFile(const Arguments &arguments)
                 break;
             }
         }
+        // Both hives take their changes into their journals before either
+        // commits, so a full disk stops the import while both can still be
+        // rolled back; the commits then write only their commit marks.
+        for (auto &transaction : transactions) {
+            if (transaction)
+                transaction->prepare();
+        }
     } catch (const std::runtime_error &e) {
-        throw ToolError(QStringLiteral("Importing %1 failed; nothing was changed: %2")
-                            .arg(fileName, QString::fromUtf8(e.what())));
+        throw failed(e);
     }
+
+    bool committedOne = false;
     for (auto &transaction : transactions) {
-        if (transaction)
+        if (!transaction)
+            continue;
+        try {
             transaction->commit();
+        } catch (const RegistryError &e) {
+            if (!committedOne)
+                throw failed(e);
+            throw ToolError(QStringLiteral("Importing %1 failed after the changes to HKEY_CURRENT_USER were "
+                                           "committed; those to HKEY_LOCAL_MACHINE were not: %2")
+                                .arg(fileName, e.message()));
+        }
+        committedOne = true;
     }
-    succeeded();
+    return succeeded();
 }
 
-void RegTool::exportKey(const Arguments &arguments)
+bool RegTool::exportKey(const Arguments &arguments)
 {
     const KeyPath path = arguments.key();
     const QString fileName = arguments.positional.at(1);
@@ -405,24 +442,16 @@ void RegTool::exportKey(const Arguments &arguments)
         return canceled();
 
     RegFileWriter writer(arguments.has("reg4") ? RegFileWriter::Format::Regedit4 : RegFileWriter::Format::Version5);
-    {
-        // Read under the hive's lock, so the file shows one moment of the
-        // hive; the transaction writes nothing and is dropped.
-        const RegistryTransaction snapshot(path.hive);
-        const std::function<void(const RegistryKey &)> write = [&](const RegistryKey &current) {
-            writer.addKey(current.fullPath());
-            for (const QString &name : current.valueNames())
-                writer.addValue(name, RegValue::read(current, name));
-            for (const QString &child : current.subKeyNames())
-                write(current.openSubKey(child, Access::ReadOnly));
-        };
-        write(key);
-    }
+    key.walk([&writer](const QString &fullPath, const QList<RegistryValue> &values) {
+        writer.addKey(fullPath);
+        for (const RegistryValue &value : values)
+            writer.addValue(value.name, RegValue::from(value));
+    });
 
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(writer.bytes()) < 0 || !file.commit())
         throw ToolError(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
-    succeeded();
+    return succeeded();
 }
 
 bool RegTool::confirm(const QString &question)
@@ -441,12 +470,14 @@ bool RegTool::confirm(const QString &question)
     }
 }
 
-void RegTool::succeeded()
+bool RegTool::succeeded()
 {
     m_out << "The operation completed successfully.\n";
+    return true;
 }
 
-void RegTool::canceled()
+bool RegTool::canceled()
 {
     m_out << "The operation was canceled by the user.\n";
+    return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KeyPath.h"
+#include "RegValue.h"
 
 #include <QStringList>
 #include <QTextStream>
@@ -15,7 +16,8 @@ public:
     RegTool(QTextStream &in, QTextStream &out, QTextStream &err);
 
     // Runs the command line without the program name; answers the exit
-    // code, 0 on success, 1 on error.
+    // code: 0 on success, 1 on error or when the user declined (or could not
+    // be asked) and nothing was written.
     int run(const QStringList &arguments);
 
     static QString usage();
@@ -23,17 +25,20 @@ public:
 private:
     struct Arguments;
 
-    void query(const Arguments &arguments);
-    void add(const Arguments &arguments);
-    void remove(const Arguments &arguments);
-    void importFile(const Arguments &arguments);
-    void exportKey(const Arguments &arguments);
+    // Each command answers whether it did its work, false when the user
+    // declined it.
+    bool query(const Arguments &arguments);
+    bool add(const Arguments &arguments);
+    bool remove(const Arguments &arguments);
+    bool importFile(const Arguments &arguments);
+    bool exportKey(const Arguments &arguments);
 
     void printValues(const Registry::RegistryKey &key, const QStringList &names);
+    void printValue(const QString &name, const RegValue &value);
     // Asks on the terminal; end of input is No.
     bool confirm(const QString &question);
-    void succeeded();
-    void canceled();
+    bool succeeded();
+    bool canceled();
 
     QTextStream &m_in;
     QTextStream &m_out;

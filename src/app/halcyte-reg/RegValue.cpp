@@ -19,6 +19,11 @@ RegValue RegValue::read(const RegistryKey &key, const QString &name)
     return value;
 }
 
+RegValue RegValue::from(const RegistryValue &value)
+{
+    return {value.type, value.string, value.dword, value.strings, value.binary};
+}
+
 void RegValue::writeTo(RegistryKey &key, const QString &name) const
 {
     switch (type) {

@@ -17,6 +17,7 @@ struct RegValue
     QByteArray binary;
 
     static RegValue read(const Registry::RegistryKey &key, const QString &name);
+    static RegValue from(const Registry::RegistryValue &value);
     void writeTo(Registry::RegistryKey &key, const QString &name) const;
 
     // The data column of "query": text as is, DWORDs as 0x…, multi-strings

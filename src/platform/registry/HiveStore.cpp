@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QMutex>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -64,6 +66,9 @@ public:
 
     [[noreturn]] void fail(int rc) const;
     void exec(const char *sql);
+    // exec() for statements SQLite does not retry while another connection
+    // holds a lock: retried until the busy timeout has passed.
+    void execWaiting(const char *sql);
     sqlite3_stmt *statement(const char *sql);
 
     sqlite3 *db = nullptr;
@@ -71,6 +76,7 @@ public:
 
 private:
     void openFile();
+    void refuseForeignDatabase();
     void createSchema();
 
     QString m_filePath;
@@ -272,15 +278,36 @@ void HiveStore::Connection::openFile()
     // A hive this user may only read (an office's shared machine hive) is
     // opened read-only by SQLite; its writers have set it up already, and
     // every write is refused with AccessDenied.
+    refuseForeignDatabase();
     if (sqlite3_db_readonly(db, "main") == 1)
         return;
-    exec("PRAGMA journal_mode = WAL");
+    // Switching a new file to WAL needs it to itself for a moment and does
+    // not wait for the busy timeout on its own.
+    execWaiting("PRAGMA journal_mode = WAL");
     // FULL makes every commit reach the disk before it is reported done.
     exec("PRAGMA synchronous = FULL");
     // The journal files stay when the last writer leaves, so users who may
     // only read the hive can still read it from a folder they cannot write.
     int persist = 1;
     sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+}
+
+// Another program's SQLite file where the hive should be is not taken over:
+// it is refused before anything is written to it.
+void HiveStore::Connection::refuseForeignDatabase()
+{
+    Query query(*this, R"(SELECT count(*), count(*) FILTER (WHERE type = 'table' AND name IN ('keys', 'values'))
+                          FROM sqlite_master)");
+    if (!query.next())
+        return;
+    const qint64 objects = query.integer(0);
+    const qint64 hiveTables = query.integer(1);
+    if (objects > 0 && hiveTables != 2) {
+        throw RegistryError(RegistryError::Kind::Io,
+                            QStringLiteral("The file %2 is not a registry hive (%1): it holds another program's "
+                                           "database, which is left as it is.")
+                                .arg(hiveName(m_hive), QDir::toNativeSeparators(m_filePath)));
+    }
 }
 
 void HiveStore::Connection::createSchema()
@@ -340,6 +367,19 @@ void HiveStore::Connection::exec(const char *sql)
     const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         fail(rc);
+}
+
+void HiveStore::Connection::execWaiting(const char *sql)
+{
+    QDeadlineTimer deadline(kBusyTimeoutMs);
+    for (;;) {
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            return;
+        if ((rc & 0xff) != SQLITE_BUSY || deadline.hasExpired())
+            fail(rc);
+        QThread::msleep(5);
+    }
 }
 
 sqlite3_stmt *HiveStore::Connection::statement(const char *sql)
@@ -524,11 +564,75 @@ void HiveStore::deleteKey(const QStringList &key)
     write.commit();
 }
 
+void HiveStore::walk(const QStringList &key, const Visitor &visit)
+{
+    Connection &c = connection();
+    const ReadScope read(c);
+    // The keys still to visit below each key of the current path, and where
+    // the key's name starts in the path.
+    struct Level
+    {
+        QList<std::pair<qint64, QString>> children;
+        qsizetype next = 0;
+        qsizetype nameStart = 0;
+    };
+    std::vector<Level> levels;
+    QString path = displayPath(key);
+    const auto enter = [&](qint64 id, qsizetype nameStart) {
+        QList<NamedValue> values;
+        {
+            Query query(c, R"(SELECT name, type, data FROM "values" WHERE key = ?1 ORDER BY rowid)");
+            query.bind(1, id);
+            while (query.next()) {
+                NamedValue named{query.text(0), {ValueType(query.integer(1)), {}, 0}};
+                if (named.value.type == ValueType::DWord)
+                    named.value.number = quint32(query.integer(2));
+                else
+                    named.value.bytes = query.bytes(2);
+                values.append(std::move(named));
+            }
+        }
+        visit(path, values);
+        Level level;
+        level.nameStart = nameStart;
+        Query query(c, "SELECT id, name FROM keys WHERE parent = ?1 ORDER BY id");
+        query.bind(1, id);
+        while (query.next())
+            level.children.append({query.integer(0), query.text(1)});
+        levels.push_back(std::move(level));
+    };
+
+    enter(requireKey(c, key), path.size());
+    while (!levels.empty()) {
+        Level &level = levels.back();
+        if (level.next == level.children.size()) {
+            path.truncate(level.nameStart);
+            levels.pop_back();
+            continue;
+        }
+        const auto [id, name] = level.children.at(level.next++);
+        const qsizetype nameStart = path.size();
+        path += u'\\' + name;
+        enter(id, nameStart);
+    }
+}
+
 void HiveStore::beginTransaction()
 {
     Connection &c = connection();
     c.exec(c.depth == 0 ? "BEGIN IMMEDIATE" : "SAVEPOINT write");
     ++c.depth;
+}
+
+void HiveStore::prepareTransaction()
+{
+    Connection &c = connection();
+    Q_ASSERT(c.depth == 1);
+    // Writes every changed page to the write-ahead log, where the commit
+    // finds it; only the commit mark is left to write.
+    const int rc = sqlite3_db_cacheflush(c.db);
+    if (rc != SQLITE_OK)
+        c.fail(rc);
 }
 
 void HiveStore::commitTransaction()

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -48,8 +49,22 @@ public:
     void deleteValue(const QStringList &key, const QString &name);
     void deleteKey(const QStringList &key);
 
+    // One value of a key, as walk() hands it over.
+    struct NamedValue
+    {
+        QString name;
+        StoredValue value;
+    };
+    // Visits key and every key below it in one snapshot, parents first and
+    // siblings in order of creation: the display path (key as given, then
+    // stored names) and the values in order of creation. A constant number
+    // of statements per key, and memory for one path of keys.
+    using Visitor = std::function<void(const QString &displayPath, const QList<NamedValue> &values)>;
+    void walk(const QStringList &key, const Visitor &visit);
+
     // The thread's transaction (see RegistryTransaction).
     void beginTransaction();
+    void prepareTransaction();
     void commitTransaction();
     void rollbackTransaction() noexcept;
 

@@ -187,6 +187,25 @@ void RegistryKey::writeBinary(const QString &name, const QByteArray &value)
     m_store->setValue(m_path, name, {ValueType::Binary, value, 0});
 }
 
+void RegistryKey::walk(const Visitor &visit) const
+{
+    m_store->walk(m_path, [&visit](const QString &fullPath, const QList<HiveStore::NamedValue> &stored) {
+        QList<RegistryValue> values;
+        values.reserve(stored.size());
+        for (const HiveStore::NamedValue &named : stored) {
+            RegistryValue value{named.name, named.value.type, {}, 0, {}, {}};
+            switch (value.type) {
+            case ValueType::String: value.string = QString::fromUtf8(named.value.bytes); break;
+            case ValueType::DWord: value.dword = named.value.number; break;
+            case ValueType::MultiString: value.strings = decodeMultiString(named.value.bytes); break;
+            case ValueType::Binary: value.binary = named.value.bytes; break;
+            }
+            values.append(std::move(value));
+        }
+        visit(fullPath, values);
+    });
+}
+
 void RegistryKey::deleteValue(const QString &name)
 {
     requireWrite();

@@ -8,11 +8,24 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace Registry {
 
 enum class Access { ReadOnly, FullAccess };
+
+// A value as RegistryKey::walk() reads it: its stored name and its data in
+// the member of its type.
+struct RegistryValue
+{
+    QString name;
+    ValueType type = ValueType::String;
+    QString string;
+    quint32 dword = 0;
+    QStringList strings;
+    QByteArray binary;
+};
 
 class HiveStore;
 
@@ -66,6 +79,15 @@ public:
     void writeDWord(const QString &name, quint32 value);
     void writeMultiString(const QString &name, const QStringList &value);
     void writeBinary(const QString &name, const QByteArray &value);
+
+    // Visits this key and every key below it as one snapshot of the hive,
+    // each key before its subkeys, siblings in order of creation: the key's
+    // full path (with the hive's full name in front; this key's path as it
+    // was opened, stored spelling below it) and its values in order of
+    // creation. Reads each key once, so its cost grows with the number of
+    // keys only, however deep the tree. NotFound if this key is missing.
+    using Visitor = std::function<void(const QString &fullPath, const QList<RegistryValue> &values)>;
+    void walk(const Visitor &visit) const;
 
     void deleteValue(const QString &name);            // NotFound if missing
     // Deletes a key below this one with all its subkeys and values, in one

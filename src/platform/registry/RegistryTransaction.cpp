@@ -16,6 +16,12 @@ RegistryTransaction::~RegistryTransaction()
         m_store->rollbackTransaction();
 }
 
+void RegistryTransaction::prepare()
+{
+    Q_ASSERT(!m_done);
+    m_store->prepareTransaction();
+}
+
 void RegistryTransaction::commit()
 {
     Q_ASSERT(!m_done);

@@ -24,6 +24,13 @@ public:
     explicit RegistryTransaction(Hive hive);
     ~RegistryTransaction();
 
+    // Writes the changes into the hive's journal without committing them, so
+    // that a full disk or a file-size limit shows here rather than in
+    // commit(). A transaction spanning two hives prepares both before it
+    // commits either; after that a commit writes only its commit mark.
+    // Throws RegistryError(Io) when the hive refuses the changes; they are
+    // then lost. Outermost transactions only.
+    void prepare();
     // Throws RegistryError(Io) when the hive refuses the commit; the writes
     // are then lost.
     void commit();

@@ -5,6 +5,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <functional>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
 using namespace Registry;
 
 namespace {
@@ -16,9 +22,14 @@ struct Run
     QString err;
 };
 
-Run reg(const QStringList &arguments, const QByteArray &input = {})
+Run reg(const QStringList &arguments, const QByteArray &input = {},
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+        const std::function<void()> &childSetup = {})
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
+    if (childSetup)
+        process.setChildProcessModifier(childSetup);
     process.start(QStringLiteral(HALCYTE_BIN_DIR "/halcyte-reg"), arguments);
     process.write(input);
     process.closeWriteChannel();
@@ -48,6 +59,8 @@ private slots:
     void importFormats();
     void importIsAllOrNothing_data();
     void importIsAllOrNothing();
+    void importRefusesHugeInput();
+    void importOfBothHivesOnAFullDisk();
     void exportAsksBeforeOverwriting();
 };
 
@@ -134,11 +147,11 @@ void TestHalcyteReg::commands_data()
         << QStringLiteral("Value name exists, overwrite(Yes/No)? Value name exists, overwrite(Yes/No)? ") + kDone
         << QString() << queryName << nameIs("Bob");
     QTest::newRow("add overwrite no")
-        << QStringList{"add", "HKCU\\Software\\Fixture", "/v", "Name", "/d", "Bob"} << QByteArray("n\n") << 0
+        << QStringList{"add", "HKCU\\Software\\Fixture", "/v", "Name", "/d", "Bob"} << QByteArray("n\n") << 1
         << QStringLiteral("Value Name exists, overwrite(Yes/No)? The operation was canceled by the user.\n")
         << QString() << queryName << nameIs("Alice");
     QTest::newRow("add overwrite at end of input")
-        << QStringList{"add", "HKCU\\Software\\Fixture", "/v", "Name", "/d", "Bob"} << QByteArray() << 0
+        << QStringList{"add", "HKCU\\Software\\Fixture", "/v", "Name", "/d", "Bob"} << QByteArray() << 1
         << QStringLiteral("Value Name exists, overwrite(Yes/No)? The operation was canceled by the user.\n")
         << QString() << queryName << nameIs("Alice");
     QTest::newRow("add /f changes type")
@@ -192,11 +205,15 @@ void TestHalcyteReg::commands_data()
         << QString() << QStringList{"query", "HKCU\\Software\\Fixture"}
         << QStringLiteral("\nHKEY_CURRENT_USER\\Software\\Fixture\nHKEY_CURRENT_USER\\Software\\Fixture\\Child\n");
     QTest::newRow("delete key no")
-        << QStringList{"delete", "HKCU\\Software\\fixture\\child"} << QByteArray("no\n") << 0
+        << QStringList{"delete", "HKCU\\Software\\fixture\\child"} << QByteArray("no\n") << 1
         << QStringLiteral("Permanently delete the registry key HKEY_CURRENT_USER\\Software\\Fixture\\Child (Yes/No)? "
                           "The operation was canceled by the user.\n")
         << QString() << QStringList{"query", "HKCU\\Software\\Fixture\\Child"}
         << QStringLiteral("\nHKEY_CURRENT_USER\\Software\\Fixture\\Child\n    Inner    REG_DWORD    0x1\n");
+    QTest::newRow("delete value at end of input")
+        << QStringList{"delete", "HKCU\\Software\\Fixture", "/v", "Name"} << QByteArray() << 1
+        << QStringLiteral("Delete the registry value Name (Yes/No)? The operation was canceled by the user.\n")
+        << QString() << queryName << nameIs("Alice");
     QTest::newRow("delete key /f") << QStringList{"delete", "HKCU\\Software\\Fixture", "/f"} << QByteArray() << 0
                                    << kDone << QString() << QStringList{"query", "HKCU\\Software"}
                                    << QStringLiteral("\nHKEY_CURRENT_USER\\Software\n");
@@ -329,6 +346,14 @@ void TestHalcyteReg::importFormats_data()
     QTest::newRow("version 5, UTF-16LE") << QByteArray(utf16.encode(QString::fromUtf8(v5))) << v5Values;
     QTest::newRow("version 5, UTF-8, LF") << QByteArray(v5).replace("\r\n", "\n") << v5Values;
 
+    QTest::newRow("multi-strings without the list's terminator")
+        << QByteArray("Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\Software\\Imported]\n"
+                      "\"One\"=hex(7):41,00,00,00\n"
+                      "\"Bare\"=hex(7):41,00\n"
+                      "\"Empty\"=hex(7):00,00\n"
+                      "\"Nothing\"=hex(7):\n")
+        << QStringList{"    One    REG_MULTI_SZ    A", "    Bare    REG_MULTI_SZ    A", "    Empty    REG_MULTI_SZ    ",
+                       "    Nothing    REG_MULTI_SZ    "};
     QTest::newRow("REGEDIT4")
         << QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Imported]\n"
                       "\"Name \\\"q\\\"\"=\"Grüße\"\n"
@@ -383,6 +408,35 @@ void TestHalcyteReg::importIsAllOrNothing_data()
     QTest::newRow("continuation into a key") << start + "[HKCU\\Software\\Fixture]\r\n\"a\"=hex:01,\\\r\n[HKCU\\x]\r\n"
                                              << QStringLiteral("ERROR: Line 9 of the file: \"[HKCU\\x]\" is not a hex byte");
     QTest::newRow("missing file") << QByteArray() << QStringLiteral("ERROR: Cannot open");
+
+    // Lines whose meaning is not certain are refused rather than stored as
+    // something else.
+    const QByteArray in = start + "[HKCU\\Software\\Fixture]\r\n";
+    const QString line9 = QStringLiteral("ERROR: Line 9 of the file: ");
+    QTest::newRow("dword with 0x") << in + "\"D\"=dword:0x10\r\n" << line9 + "\"0x10\" is not a DWORD";
+    QTest::newRow("dword with sign") << in + "\"D\"=dword:+10\r\n" << line9 + "\"+10\" is not a DWORD";
+    QTest::newRow("hex byte with sign") << in + "\"B\"=hex:+1\r\n" << line9 + "\"+1\" is not a hex byte";
+    QTest::newRow("hex type with 0x") << in + "\"B\"=hex(0x7):00,00\r\n" << line9 + "unknown value data";
+    QTest::newRow("NUL in a value name") << in + QByteArray("\"a\0b\"=\"x\"\r\n", 12)
+                                         << line9 + "a value name cannot contain a NUL character";
+    QTest::newRow("NUL in a key name") << start + QByteArray("[HKCU\\Software\\A\0B]\r\n", 20)
+                                       << QStringLiteral("ERROR: Line 8 of the file: a key name cannot contain a NUL");
+    QTest::newRow("lone surrogate in hex(1)") << in + "\"S\"=hex(1):00,d8,41,00\r\n"
+                                              << line9 + "the string data is not valid UTF-16";
+    QTest::newRow("lone surrogate in hex(7)") << in + "\"M\"=hex(7):41,00,00,dc,00,00,00,00\r\n"
+                                              << line9 + "the string data is not valid UTF-16";
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    QByteArray loneSurrogate = utf16.encode(QString::fromUtf8(in + "\"S\"=\""));
+    loneSurrogate += QByteArray("\x00\xd8", 2);
+    loneSurrogate += utf16.encode(QStringLiteral("\"\r\n"));
+    QTest::newRow("lone surrogate in a UTF-16 file") << loneSurrogate << line9 + "the text is not valid UTF-16";
+    QTest::newRow("continuation at the end of the file") << in + "\"a\"=hex:01,\\\r\n"
+                                                        << line9 + "the file ends inside continued hex data";
+    QTest::newRow("continuation into an empty line") << in + "\"a\"=hex:01,\\\r\n\r\n\"b\"=\"c\"\r\n"
+                                                    << QStringLiteral("ERROR: Line 10 of the file: continued hex data");
+    QTest::newRow("lines ended by CR alone") << QByteArray(start).replace("\r\n", "\r")
+                                            << QStringLiteral("ERROR: Line 1 of the file: a line ends with a carriage "
+                                                              "return alone");
 }
 
 // A file with a fault anywhere changes nothing in either hive.
@@ -408,6 +462,62 @@ void TestHalcyteReg::importIsAllOrNothing()
     QVERIFY(!RegistryKey::exists(Hive::LocalMachine, QStringLiteral("Software\\Made")));
 }
 
+// Input past any registry file's size is refused before it is read whole.
+void TestHalcyteReg::importRefusesHugeInput()
+{
+    QTemporaryDir dir;
+    QFile sparse(dir.filePath(QStringLiteral("huge.reg")));
+    QVERIFY(sparse.open(QIODevice::WriteOnly));
+    QVERIFY(sparse.resize(qint64(1) << 30));
+    sparse.close();
+    for (const QString &file : {QStringLiteral("/dev/zero"), sparse.fileName()}) {
+        const Run run = reg({"import", file});
+        QVERIFY2(run.err.startsWith(QStringLiteral("ERROR: %1 is larger than").arg(file)), qPrintable(run.err));
+        QCOMPARE(run.exitCode, 1);
+    }
+}
+
+// A file for both hives on a disk that fills up while the machine hive is
+// written leaves the per-user hive as it was too. The machine hive is the
+// one that grows past the file-size limit of the importing process.
+void TestHalcyteReg::importOfBothHivesOnAFullDisk()
+{
+    QTemporaryDir dir;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("HALCYTE_MACHINE_HIVE"), dir.filePath(QStringLiteral("machine.hive")));
+    QCOMPARE(reg({"add", "HKCU\\Software\\Fixture", "/v", "Name", "/d", "Alice", "/f"}, {}, environment).exitCode, 0);
+    QCOMPARE(reg({"add", "HKLM\\Software\\Fixture", "/f"}, {}, environment).exitCode, 0);
+
+    QByteArray file = "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Fixture]\n\"Name\"=\"Changed\"\n"
+                      "[HKEY_LOCAL_MACHINE\\Software\\Big]\n\"Data\"=hex:00";
+    file += QByteArray(",ff").repeated(1 << 20) + "\n";
+    QFile out(dir.filePath(QStringLiteral("both.reg")));
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(file);
+    out.close();
+
+    constexpr rlim_t kFileSizeLimit = 256 * 1024;
+    const Run run = reg({"import", out.fileName()}, {}, environment, [] {
+        const rlimit limit{kFileSizeLimit, kFileSizeLimit};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(99);
+        std::signal(SIGXFSZ, SIG_IGN);
+    });
+    if (run.exitCode == 99)
+        QSKIP("The file-size limit of a child process cannot be set here.");
+    QVERIFY2(run.err.startsWith(QStringLiteral("ERROR: Importing %1 failed; nothing was changed:").arg(out.fileName())),
+             qPrintable(run.err));
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(reg({"query", "HKCU\\Software\\Fixture", "/v", "Name"}, {}, environment).out,
+             QStringLiteral("\nHKEY_CURRENT_USER\\Software\\Fixture\n    Name    REG_SZ    Alice\n\n"));
+    QCOMPARE(reg({"query", "HKLM\\Software\\Big"}, {}, environment).err.trimmed(), kNotFound);
+    // Without the limit the same file goes in whole.
+    QCOMPARE(reg({"import", out.fileName()}, {}, environment).exitCode, 0);
+    QCOMPARE(reg({"query", "HKCU\\Software\\Fixture", "/v", "Name"}, {}, environment).out,
+             QStringLiteral("\nHKEY_CURRENT_USER\\Software\\Fixture\n    Name    REG_SZ    Changed\n\n"));
+}
+
 void TestHalcyteReg::exportAsksBeforeOverwriting()
 {
     QTemporaryDir dir;
@@ -418,6 +528,7 @@ void TestHalcyteReg::exportAsksBeforeOverwriting()
     existing.close();
 
     Run run = reg({"export", "HKCU\\Software\\Fixture", file}, "n\n");
+    QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.out, QStringLiteral("File %1 already exists, overwrite(Yes/No)? The operation was canceled by the user.\n").arg(file));
     QVERIFY(existing.open(QIODevice::ReadOnly));
     QCOMPARE(existing.readAll(), QByteArray("precious"));

@@ -1,6 +1,8 @@
 #include "Registry.h"
 
 #include <QCoreApplication>
+#include <QMutex>
+#include <QSemaphore>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -11,6 +13,8 @@
 #include <unistd.h>
 #include <cstdio>
 #include <functional>
+
+#include <sqlite3.h>
 
 using namespace Registry;
 
@@ -50,6 +54,7 @@ private slots:
     void listingInCreationOrder();
     void defaultValue();
     void deleteKeyWithSubtree();
+    void walkVisitsTheTree();
     void readOnlyRefusesWrites();
     void missingKeysAndValues();
     void transactionCommitAndRollback();
@@ -59,6 +64,8 @@ private slots:
     void concurrentProcessesLoseNothing();
     void killedWriterLeavesCommittedState();
     void foreignFileIsAnError();
+    void foreignDatabaseIsRefused();
+    void newHiveOpenedByManyAtOnce();
     void readOnlyHiveCanBeRead();
 };
 
@@ -214,6 +221,50 @@ void TestHiveStore::deleteKeyWithSubtree()
     QVERIFY(errorOf([&] { root.deleteSubKey(QString()); }).has_value());
     QCOMPARE(errorOf([] { RegistryKey::open(Hive::CurrentUser, QString(), Access::FullAccess).deleteSubKey({}); }),
              RegistryError::Kind::NotFound);
+}
+
+// Parents before children, siblings in order of creation, each key once
+// with its values; a chain far deeper than any call stack would allow for a
+// recursive walk.
+void TestHiveStore::walkVisitsTheTree()
+{
+    RegistryKey root = testKey();
+    root.writeDWord(QStringLiteral("r"), 1);
+    root.openSubKey(QStringLiteral("B\\B1"), Access::FullAccess, true).writeString(QStringLiteral("s"), QStringLiteral("x"));
+    root.openSubKey(QStringLiteral("A"), Access::FullAccess, true)
+        .writeMultiString(QStringLiteral("m"), {QStringLiteral("1"), QStringLiteral("2")});
+    root.openSubKey(QStringLiteral("B\\B0"), Access::FullAccess, true).writeBinary(QStringLiteral("b"), "\x01");
+
+    QStringList visited;
+    RegistryKey::open(Hive::CurrentUser, kTestRoot.toUpper(), Access::ReadOnly)
+        .walk([&](const QString &fullPath, const QList<RegistryValue> &values) {
+            QString line = fullPath;
+            for (const RegistryValue &value : values) {
+                line += u' ' + value.name + u'=' + value.string + QString::number(value.dword)
+                        + value.strings.join(u',') + QString::fromLatin1(value.binary.toHex());
+            }
+            visited << line;
+        });
+    const QString top = QStringLiteral("HKEY_CURRENT_USER\\") + kTestRoot.toUpper();
+    QCOMPARE(visited, QStringList({top + QStringLiteral(" r=1"), top + QStringLiteral("\\B"),
+                                   top + QStringLiteral("\\B\\B1 s=x0"), top + QStringLiteral("\\B\\B0 b=001"),
+                                   top + QStringLiteral("\\A m=01,2")}));
+
+    constexpr int kDepth = 20000;
+    QStringList chain;
+    for (int i = 0; i < kDepth; ++i)
+        chain << QStringLiteral("k");
+    root.openSubKey(QStringLiteral("Deep\\") + chain.join(u'\\'), Access::FullAccess, true)
+        .writeDWord(QStringLiteral("bottom"), kDepth);
+    int keys = 0;
+    quint32 bottom = 0;
+    root.openSubKey(QStringLiteral("Deep"), Access::ReadOnly).walk([&](const QString &, const QList<RegistryValue> &values) {
+        ++keys;
+        if (!values.isEmpty())
+            bottom = values.first().dword;
+    });
+    QCOMPARE(keys, kDepth + 1);
+    QCOMPARE(bottom, quint32(kDepth));
 }
 
 void TestHiveStore::readOnlyRefusesWrites()
@@ -502,6 +553,74 @@ void TestHiveStore::foreignFileIsAnError()
     } catch (const RegistryError &e) {
         QCOMPARE(e.kind(), RegistryError::Kind::Io);
         QVERIFY(e.message().contains(QStringLiteral("HKEY_LOCAL_MACHINE")));
+    }
+}
+
+// Another program's SQLite file where a hive should be is refused, and left
+// as it was.
+void TestHiveStore::foreignDatabaseIsRefused()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("machine.hive"));
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, "CREATE TABLE calls (id INTEGER PRIMARY KEY, number TEXT)", nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(db);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    qputenv("HALCYTE_MACHINE_HIVE", QFile::encodeName(path));
+    const auto restore = qScopeGuard([] { qunsetenv("HALCYTE_MACHINE_HIVE"); });
+    try {
+        testKey(Hive::LocalMachine);
+        QFAIL("another program's database opened as a hive");
+    } catch (const RegistryError &e) {
+        QCOMPARE(e.kind(), RegistryError::Kind::Io);
+        QVERIFY2(e.message().contains(QStringLiteral("not a registry hive")), e.what());
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+}
+
+// Several writers racing to open a hive file that does not exist yet all
+// get in: setting the new file up waits for the others like any write.
+void TestHiveStore::newHiveOpenedByManyAtOnce()
+{
+    constexpr int kRounds = 40;
+    constexpr int kWriters = 4;
+    QTemporaryDir dir;
+    const auto restore = qScopeGuard([] { qunsetenv("HALCYTE_MACHINE_HIVE"); });
+    for (int round = 0; round < kRounds; ++round) {
+        qputenv("HALCYTE_MACHINE_HIVE", QFile::encodeName(dir.filePath(QStringLiteral("%1.hive").arg(round))));
+        QSemaphore ready;
+        QSemaphore go;
+        QStringList failures;
+        QMutex failuresMutex;
+        QList<QThread *> writers;
+        for (int i = 0; i < kWriters; ++i) {
+            writers.append(QThread::create([&, i] {
+                ready.release();
+                go.acquire();
+                try {
+                    testKey(Hive::LocalMachine).writeDWord(QString::number(i), quint32(i));
+                } catch (const RegistryError &e) {
+                    const QMutexLocker lock(&failuresMutex);
+                    failures.append(e.message());
+                }
+            }));
+            writers.last()->start();
+        }
+        ready.acquire(kWriters);
+        go.release(kWriters);
+        for (QThread *writer : writers) {
+            QVERIFY(writer->wait(60000));
+            delete writer;
+        }
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
+        QCOMPARE(testKey(Hive::LocalMachine).valueNames().size(), kWriters);
     }
 }
 

@@ -26,6 +26,8 @@ private Q_SLOTS:
     void operationsRefusedByStateOrFeature_data();
     void operationsRefusedByStateOrFeature();
     void createCallRejectsBadRequests();
+    void farRequestsWithImpossibleValues_data();
+    void farRequestsWithImpossibleValues();
     void parkAndUnpark();
     void unparkOfAnEmptyOrbitFails();
     void blindTransferToAnotherLine();
@@ -323,6 +325,51 @@ void TestSimSwitch::createCallRejectsBadRequests()
         QCOMPARE(e.code(), TAPI_E_NOTSUPPORTED);
         QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("The operation is not supported by this address."));
     }
+}
+
+void TestSimSwitch::farRequestsWithImpossibleValues_data()
+{
+    QTest::addColumn<QJsonObject>("request");
+    QTest::addColumn<QString>("error");
+
+    const QJsonObject offer{{"op", "offer"}, {"line", "201"}};
+    const auto with = [](QJsonObject request, const char *key, const QJsonValue &value) {
+        request.insert(QLatin1String(key), value);
+        return request;
+    };
+    QTest::newRow("trunk past the last") << with(offer, "trunk", 9999)
+                                         << QStringLiteral("There is no trunk 9999: the switch has trunks 1 to 4.");
+    QTest::newRow("trunk as text") << with(offer, "trunk", "2") << QStringLiteral("\"trunk\" must be a whole number.");
+    QTest::newRow("trunk with a fraction") << with(offer, "trunk", 1.5)
+                                           << QStringLiteral("\"trunk\" must be a whole number.");
+    QTest::newRow("origin as text") << with(offer, "origin", "outside")
+                                    << QStringLiteral("\"origin\" must be a whole number.");
+    QTest::newRow("lamp as text") << QJsonObject{{"op", "mwi"}, {"line", "201"}, {"on", "yes"}}
+                                  << QStringLiteral("\"on\" must be true or false.");
+    QTest::newRow("lamp missing") << QJsonObject{{"op", "mwi"}, {"line", "201"}}
+                                  << QStringLiteral("\"on\" must be true or false.");
+    QTest::newRow("busy as number") << QJsonObject{{"op", "reject"}, {"call", 1}, {"busy", 1}}
+                                    << QStringLiteral("\"busy\" must be true or false.");
+}
+
+// A request with a value the switch cannot have is refused and changes
+// nothing, whatever else the switch is doing.
+void TestSimSwitch::farRequestsWithImpossibleValues()
+{
+    QFETCH(QJsonObject, request);
+    QFETCH(QString, error);
+
+    SwitchFixture f({{"trunks", 4}, {"answerDelayMs", -1}});
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(f.simSwitch->request({{"op", "dial"}, {"line", "201"}, {"number", "5550100"}}).value("ok").toBool());
+    const QJsonObject before = f.simSwitch->request({{"op", "list"}});
+
+    const QJsonObject reply = f.simSwitch->request(request);
+    QCOMPARE(reply.value("ok"), QJsonValue(false));
+    QCOMPARE(reply.value("error").toString(), error);
+    QCOMPARE(f.simSwitch->request({{"op", "list"}}), before);
+    QCOMPARE(f.simSwitch->request({{"op", "lines"}}).value("lines").toArray().at(0).toObject().value("messageWaiting"),
+             QJsonValue(false));
 }
 
 void TestSimSwitch::parkAndUnpark()

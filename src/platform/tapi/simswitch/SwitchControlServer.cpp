@@ -6,34 +6,57 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QLocalServer>
 #include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 
-// A request longer than this is not one halcyte-sim sends.
-constexpr qint64 MaxRequestBytes = 1 << 20;
+QByteArray errorLine(const QString &message)
+{
+    const QJsonObject reply{{QStringLiteral("ok"), false}, {QStringLiteral("error"), message}};
+    return QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n';
+}
 
-bool peerIsThisUser(const QLocalSocket *socket)
+bool peerIsThisUser(int fd)
 {
     ucred credentials{};
     socklen_t size = sizeof credentials;
-    if (getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
         return false;
     return credentials.uid == getuid();
 }
 
+// Listens on its own socket rather than through QLocalServer, which stops
+// listening for good the first time accepting a peer fails, as it does
+// while the process has no file descriptor left.
 class ControlListener : public QObject
 {
 public:
     explicit ControlListener(std::shared_ptr<SwitchCore> core)
         : m_core(std::move(core))
     {
+    }
+
+    ~ControlListener() override
+    {
+        if (m_fd < 0)
+            return;
+        ::close(m_fd);
+        QFile::remove(m_path);
+        if (m_reserve >= 0)
+            ::close(m_reserve);
     }
 
     QString listen(const QString &path)
@@ -47,51 +70,159 @@ public:
             probe.connectToServer(path);
             if (probe.waitForConnected(500))
                 return QStringLiteral("Another switch already listens at %1.").arg(path);
-            QLocalServer::removeServer(path);
+            QFile::remove(path);
         }
-        m_server = new QLocalServer(this);
-        m_server->setSocketOptions(QLocalServer::UserAccessOption);
-        if (!m_server->listen(path))
-            return m_server->errorString();
-        QObject::connect(m_server, &QLocalServer::newConnection, this, [this] { accept(); });
+
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        if (name.size() >= qsizetype(sizeof address.sun_path))
+            return QStringLiteral("The socket path %1 is too long.").arg(path);
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            return QString::fromLocal8Bit(std::strerror(errno));
+        // Only this user may connect: the socket gets no rights for anybody
+        // else, in a folder only this user may enter.
+        if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+            || ::chmod(name.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+            const QString error = QString::fromLocal8Bit(std::strerror(errno));
+            ::close(fd);
+            return QStringLiteral("Cannot listen at %1: %2").arg(path, error);
+        }
+        m_fd = fd;
+        m_path = path;
+        m_reserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        m_notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+        QObject::connect(m_notifier, &QSocketNotifier::activated, this, [this] { acceptPending(); });
         return QString();
     }
 
 private:
-    void accept()
+    void acceptPending()
     {
-        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-            if (!peerIsThisUser(socket)) {
-                socket->abort();
-                socket->deleteLater();
+        for (;;) {
+            const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd >= 0) {
+                admit(fd);
                 continue;
             }
-            QObject::connect(socket, &QLocalSocket::readyRead, this, [this, socket] { serve(socket); });
-            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if ((errno == EMFILE || errno == ENFILE) && turnAwayOne())
+                continue;
+            return;
         }
+    }
+
+    // Out of descriptors: the waiting peer is accepted on the descriptor
+    // kept in reserve and closed at once, so that it learns without waiting
+    // and the queue does not keep the notifier firing. Without a reserve,
+    // listening pauses for a moment instead. Answers whether a peer went
+    // (false too when nobody was waiting: accepting fails for want of a
+    // descriptor before it looks at the queue).
+    bool turnAwayOne()
+    {
+        if (m_reserve >= 0) {
+            ::close(m_reserve);
+            const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+            const int error = errno;
+            if (fd >= 0)
+                ::close(fd);
+            m_reserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (fd >= 0)
+                return true;
+            if (error == EAGAIN || error == EWOULDBLOCK)
+                return false;
+        }
+        m_notifier->setEnabled(false);
+        QTimer::singleShot(100, this, [this] {
+            if (m_reserve < 0)
+                m_reserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            m_notifier->setEnabled(true);
+        });
+        return false;
+    }
+
+    void admit(int fd)
+    {
+        if (!peerIsThisUser(fd)) {
+            ::close(fd);
+            return;
+        }
+        if (m_connections >= SwitchControlServer::MaxConnections) {
+            const QByteArray refusal = errorLine(
+                QStringLiteral("The switch serves %1 control connections at once; try again later.")
+                    .arg(SwitchControlServer::MaxConnections));
+            // A new connection's send buffer is empty, so the line fits.
+            [[maybe_unused]] const ssize_t sent = ::send(fd, refusal.constData(), size_t(refusal.size()), MSG_NOSIGNAL);
+            ::close(fd);
+            return;
+        }
+        auto *socket = new QLocalSocket(this);
+        if (!socket->setSocketDescriptor(fd)) {
+            ::close(fd);
+            delete socket;
+            return;
+        }
+        ++m_connections;
+        // Qt stops reading the socket while this much waits unread, so a
+        // line without its end takes no more memory than that.
+        socket->setReadBufferSize(SwitchControlServer::MaxRequestBytes);
+        QObject::connect(socket, &QLocalSocket::readyRead, this, [this, socket] { serve(socket); });
+        QObject::connect(socket, &QLocalSocket::bytesWritten, this, [this, socket] { serve(socket); });
+        QObject::connect(socket, &QLocalSocket::disconnected, this, [this, socket] { drop(socket); });
+        QObject::connect(socket, &QLocalSocket::errorOccurred, this, [this, socket] { drop(socket); });
+    }
+
+    // Everything of a connection goes with it, replies not yet sent included.
+    // Called once per connection: its signals are cut off first.
+    void drop(QLocalSocket *socket)
+    {
+        socket->disconnect(this);
+        --m_connections;
+        socket->abort();
+        socket->deleteLater();
     }
 
     void serve(QLocalSocket *socket)
     {
-        while (socket->canReadLine()) {
+        // While the peer leaves its replies unread, its requests are left
+        // unread too; it goes on when the replies are written.
+        while (socket->bytesToWrite() < SwitchControlServer::MaxUnsentBytes && socket->canReadLine()) {
             const QByteArray line = socket->readLine().trimmed();
             if (line.isEmpty())
                 continue;
             QJsonParseError error;
             const QJsonDocument request = QJsonDocument::fromJson(line, &error);
-            QJsonObject reply;
-            if (error.error != QJsonParseError::NoError || !request.isObject())
-                reply = {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("The request is not a JSON object.")}};
-            else
-                reply = m_core->handleRequest(request.object());
-            socket->write(QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
+            if (error.error != QJsonParseError::NoError || !request.isObject()) {
+                socket->write(errorLine(QStringLiteral("The request is not a JSON object.")));
+                continue;
+            }
+            socket->write(QJsonDocument(m_core->handleRequest(request.object())).toJson(QJsonDocument::Compact) + '\n');
         }
-        if (socket->bytesAvailable() > MaxRequestBytes)
-            socket->abort();
+        if (socket->canReadLine())
+            return;
+        if (socket->bytesAvailable() >= SwitchControlServer::MaxRequestBytes) {
+            socket->write(errorLine(QStringLiteral("A request line is longer than %1 bytes.")
+                                        .arg(SwitchControlServer::MaxRequestBytes)));
+            socket->flush();
+            drop(socket);
+            return;
+        }
+        // Qt stops reading a socket whose buffer is full and looks again
+        // only when the buffer is read through, which a partial line left in
+        // it never is: reading is turned on again here.
+        socket->setReadBufferSize(0);
+        socket->setReadBufferSize(SwitchControlServer::MaxRequestBytes);
     }
 
     std::shared_ptr<SwitchCore> m_core;
-    QLocalServer *m_server = nullptr;
+    int m_fd = -1;
+    QString m_path;
+    int m_reserve = -1;   // a descriptor given up to turn a peer away
+    QSocketNotifier *m_notifier = nullptr;
+    int m_connections = 0;
 };
 
 } // namespace

@@ -5,8 +5,6 @@
 
 #include <memory>
 
-class QLocalServer;
-class QLocalSocket;
 class QThread;
 class SwitchCore;
 
@@ -14,13 +12,25 @@ class SwitchCore;
 //
 // It listens on a local socket that only this user may open, refuses peers
 // that run as another user (checked with the socket's peer credentials),
-// and answers each request line (one JSON object) with one reply line. It
+// and answers each request line (one JSON object) with one reply line. A
+// peer cannot make it hold more than a bounded amount of memory (see the
+// limits below), and it keeps listening while the process is out of file
+// descriptors, turning peers away until descriptors are free again. It
 // runs on a thread of its own; requests are switch operations, which never
 // wait for the switch's event thread, so the socket stays responsive while
 // the application is busy handling an event.
 class SwitchControlServer
 {
 public:
+    // Control connections served at once; one more is told so and closed.
+    static constexpr int MaxConnections = 32;
+    // A request line longer than this is answered with an error, and the
+    // connection closed.
+    static constexpr qint64 MaxRequestBytes = 256 * 1024;
+    // While more replies than this wait to be sent on a connection, no more
+    // of its requests are read.
+    static constexpr qint64 MaxUnsentBytes = 1024 * 1024;
+
     explicit SwitchControlServer(std::shared_ptr<SwitchCore> core);
     ~SwitchControlServer();
 

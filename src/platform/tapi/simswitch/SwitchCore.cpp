@@ -9,6 +9,8 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -1352,20 +1354,49 @@ QJsonObject ok(std::initializer_list<std::pair<QString, QJsonValue>> values = {}
     return reply;
 }
 
+// The whole number a request gives for key, or fallback when it gives none.
+qint32 wholeNumber(const QJsonObject &request, const char *key, qint32 fallback)
+{
+    const QJsonValue value = request.value(QLatin1String(key));
+    if (value.isUndefined())
+        return fallback;
+    const double number = value.toDouble();
+    if (!value.isDouble() || number != std::trunc(number) || number < std::numeric_limits<qint32>::min()
+        || number > std::numeric_limits<qint32>::max())
+        throw TapiError(E_INVALIDARG, QStringLiteral("\"%1\" must be a whole number.").arg(QLatin1String(key)));
+    return qint32(number);
+}
+
+// The truth value a request gives for key; fallback when it gives none, an
+// error when there is no fallback.
+bool truthValue(const QJsonObject &request, const char *key, std::optional<bool> fallback = std::nullopt)
+{
+    const QJsonValue value = request.value(QLatin1String(key));
+    if (value.isUndefined() && fallback)
+        return *fallback;
+    if (!value.isBool())
+        throw TapiError(E_INVALIDARG, QStringLiteral("\"%1\" must be true or false.").arg(QLatin1String(key)));
+    return value.toBool();
+}
+
 } // namespace
 
 SwitchCore::Reply SwitchCore::farOffer(const QJsonObject &request)
 {
     const std::shared_ptr<SimAddress> line = requestedLine(request);
-    qint32 trunk = 0;
+    qint32 trunk = wholeNumber(request, "trunk", 0);
     if (request.contains(QLatin1String("trunk"))) {
-        trunk = request.value(QLatin1String("trunk")).toInt();
         if (trunk <= 0)
             throw TapiError(E_INVALIDARG, QStringLiteral("A trunk number must be 1 or more."));
+        if (trunk > m_config.trunks) {
+            throw TapiError(E_INVALIDARG, QStringLiteral("There is no trunk %1: the switch has trunks 1 to %2.")
+                                              .arg(trunk)
+                                              .arg(m_config.trunks));
+        }
         if (m_trunksInUse.count(trunk))
             throw TapiError(TAPI_E_INUSE, QStringLiteral("Trunk %1 is in use.").arg(trunk));
     }
-    const qint32 origin = request.value(QLatin1String("origin")).toInt(LINECALLORIGIN_EXTERNAL);
+    const qint32 origin = wholeNumber(request, "origin", LINECALLORIGIN_EXTERNAL);
     if (origin & LINECALLORIGIN_OUTBOUND)
         throw TapiError(E_INVALIDARG, QStringLiteral("An offered call cannot have the outbound origin."));
     checkInfoNames(request);
@@ -1419,9 +1450,10 @@ SwitchCore::Reply SwitchCore::farAnswer(const QJsonObject &request)
 SwitchCore::Reply SwitchCore::farReject(const QJsonObject &request)
 {
     const std::shared_ptr<SimCall> call = requestedCall(request);
+    const bool busy = truthValue(request, "busy", false);
     if (call->m_state != CS_INPROGRESS || !call->m_outside || call->m_farEndAnswered)
         throw TapiError(TAPI_E_INVALCALLSTATE, QStringLiteral("Only a call ringing an outside number can be rejected."));
-    end(*call, request.value(QLatin1String("busy")).toBool() ? CEC_DISCONNECT_BUSY : CEC_DISCONNECT_REJECTED);
+    end(*call, busy ? CEC_DISCONNECT_BUSY : CEC_DISCONNECT_REJECTED);
     return ok({{QStringLiteral("call"), call->m_id}});
 }
 
@@ -1458,7 +1490,7 @@ SwitchCore::Reply SwitchCore::farSet(const QJsonObject &request)
 SwitchCore::Reply SwitchCore::farMessageWaiting(const QJsonObject &request)
 {
     const std::shared_ptr<SimAddress> line = requestedLine(request);
-    const bool on = request.value(QLatin1String("on")).toBool();
+    const bool on = truthValue(request, "on");
     changeLamp(line, on);
     return ok({{QStringLiteral("line"), line->line().dialableAddress}, {QStringLiteral("on"), on}});
 }
