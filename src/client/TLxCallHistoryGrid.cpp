@@ -1,33 +1,21 @@
 #include "TLxCallHistoryGrid.h"
 
+#include "TLxCallHistoryModel.h"
 #include "TdmQelConfigCnt.h"
 
 #include <QHeaderView>
-#include <QStandardItemModel>
 
 namespace {
 
-struct Column
-{
-    const char *field;
-    const char *label;
-    int width;
-};
-
-const Column Columns[] = {
-    {"EventTime", "Call Ended", 112}, {"calcCallType", "Call Type", 100}, {"calcRemoteNbr", "Remote Number", 100},
-    {"calcRemoteName", "Remote Name", 100}, {"CallerName", "Caller Name", 100}, {"CallerNbr", "Caller Number", 100},
-    {"CalledName", "Called Name", 100}, {"CalledNbr", "Called Number", 100}, {"Trunk", "Trunk", 64},
-    {"Account", "Account", 100}, {"Comment", "Comment", 64}, {"CallHistID", "CallHistID", 64},
-    {"CallID", "CallID", 100}, {"Posted", "Posted", 40}, {"Connected", "Connected", 58},
-    {"Inbound", "Inbound", 46}, {"TimeRing", "TimeRing", 112}, {"TimeHold", "TimeHold", 112},
-    {"TimeCall", "Duration", 112}, {"Extension", "Extension", 58}, {"Appearance", "Appearance", 196},
-    {"CancelCallWaiting", "CancelCallWaiting", 106}, {"ForceLocal", "ForceLocal", 64},
-    {"ForceLongDist", "ForceLongDist", 82}, {"ForceExternal", "ForceExternal", 82}, {"DestAddress", "DestAddress", 196},
-};
+// The columns' widths, in the history's column order.
+const int Widths[] = {112, 100, 100, 100, 100, 100, 100, 100, 64, 100, 64, 64, 100,
+                      40,  58,  46,  112, 112, 112, 58,  196, 106, 64, 82, 82, 196};
+static_assert(std::size(Widths) == TLxCallHistoryModel::ColumnCount);
 
 // The shown columns, in the order of TdmQelConfigCnt::ClientColumnPaths().
-const int ShownColumns[] = {0, 1, 2, 3, 18};
+const int ShownColumns[] = {TLxCallHistoryModel::EventTime, TLxCallHistoryModel::CallType,
+                            TLxCallHistoryModel::RemoteNumber, TLxCallHistoryModel::RemoteName,
+                            TLxCallHistoryModel::TimeCall};
 
 } // namespace
 
@@ -47,18 +35,15 @@ TLxCallHistoryGrid::TLxCallHistoryGrid(QWidget *parent) : QTableView(parent)
     horizontalHeader()->setFixedHeight(21);
     horizontalHeader()->setHighlightSections(false);
     for (const int column : ShownColumns)
-        m_widths.append(Columns[column].width);
+        m_widths.append(Widths[column]);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
         const auto shown = std::find(std::begin(ShownColumns), std::end(ShownColumns), column);
         if (shown != std::end(ShownColumns) && width > 0)
             m_widths[int(shown - std::begin(ShownColumns))] = width;
     });
 
-    // Until the history is opened the grid shows its columns without rows.
-    auto *empty = new QStandardItemModel(0, int(std::size(Columns)), this);
-    for (int column = 0; column < int(std::size(Columns)); ++column)
-        empty->setHeaderData(column, Qt::Horizontal, QString::fromLatin1(Columns[column].label));
-    setModel(empty);
+    // Without a database the grid shows the history's columns, no rows.
+    setModel(new TLxCallHistoryModel(this));
 }
 
 void TLxCallHistoryGrid::setModel(QAbstractItemModel *model)
@@ -77,8 +62,8 @@ void TLxCallHistoryGrid::ApplyColumns()
         setColumnHidden(column, shown == std::end(ShownColumns));
         if (shown != std::end(ShownColumns))
             setColumnWidth(column, widths.at(int(shown - std::begin(ShownColumns))));
-        else if (column < int(std::size(Columns)))
-            setColumnWidth(column, Columns[column].width);
+        else if (column < int(std::size(Widths)))
+            setColumnWidth(column, Widths[column]);
     }
     m_widths = widths;
 }

@@ -159,12 +159,15 @@ bool TLxTelephone::SendDigit(QChar digit)
 bool TLxTelephone::DisconnectSelected()
 {
     const TLxTapiCall *call = m_calls->SelectedCall();
-    if (!call)
-        return false;
+    return call && Disconnect(*call);
+}
+
+bool TLxTelephone::Disconnect(const TLxTapiCall &call)
+{
     try {
-        if (const auto control = call->CallControl()) {
+        if (const auto control = call.CallControl()) {
             control->Disconnect(DC_NORMAL);
-        } else if (const auto info = call->CallInfo()) {
+        } else if (const auto info = call.CallInfo()) {
             const auto hub = info->get_CallHub();
             if (!hub)
                 return false;

@@ -6,6 +6,7 @@
 
 class TdmQelConfigCnt;
 class TLxCallList;
+class TLxTapiCall;
 class TLxTapiDevice;
 
 // The main window's telephone: the lines it monitors and the one calls are
@@ -45,6 +46,10 @@ public:
     bool DialText(const QString &text) override;
     bool SendDigit(QChar digit) override;
     bool DisconnectSelected() override;
+    // Hangs a call up: its own call control, else its call hub for a call
+    // that was only reported. False when nothing was asked; failures are
+    // silent.
+    static bool Disconnect(const TLxTapiCall &call);
     bool Unpark(const QString &parkedAt) override;
     // Blind-transfers the current call when its line can and it is not
     // ringing; failures are silent.

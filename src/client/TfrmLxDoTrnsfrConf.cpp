@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 TfrmLxDoTrnsfrConf::TfrmLxDoTrnsfrConf(ILxCallDialogHost *host, std::shared_ptr<ITAddress> address,
@@ -80,10 +79,7 @@ TfrmLxDoTrnsfrConf::TfrmLxDoTrnsfrConf(ILxCallDialogHost *host, std::shared_ptr<
     connect(m_transfer, &QPushButton::clicked, this, &TfrmLxDoTrnsfrConf::CompleteTransfer);
     connect(m_disconnect, &QPushButton::clicked, this, &TfrmLxDoTrnsfrConf::DisconnectConsultation);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, [this] {
-        if (TdmQelHelpRouter *help = m_host->HelpRouter())
-            help->showContext(HelpContext);
-    });
+    TdmQelHelpRouter::installHelpKey(this, m_host->HelpRouter(), HelpContext);
     m_transferTo->setFocus();
 }
 

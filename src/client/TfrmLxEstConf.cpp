@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -120,10 +119,7 @@ TfrmLxEstConf::TfrmLxEstConf(ILxCallDialogHost *host, std::shared_ptr<ITAddress>
     connect(m_hangup, &QPushButton::clicked, this, &TfrmLxEstConf::Hangup);
     connect(m_consulting, &QComboBox::currentIndexChanged, this, &TfrmLxEstConf::UpdateButtons);
     connect(close, &QPushButton::clicked, this, &TfrmLxEstConf::reject);
-    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, [this] {
-        if (TdmQelHelpRouter *help = m_host->HelpRouter())
-            help->showContext(HelpContext);
-    });
+    TdmQelHelpRouter::installHelpKey(this, m_host->HelpRouter(), HelpContext);
     m_conferenceIn->setFocus();
 }
 
@@ -214,25 +210,15 @@ void TfrmLxEstConf::Join()
 
 void TfrmLxEstConf::Remove()
 {
-    const TLxTapiCall *party = SelectedCall();
-    if (!party)
-        return;
-    const int callId = party->ID();
-    const auto control = party->GetBasicCallControl();
-    const auto info = party->CallInfo();
-    try {
-        control->RemoveFromConference();
-    } catch (const TapiError &error) {
-        // A party that has hung up meanwhile is of no more use here.
-        if (!ConsultationCalls::isLive(info))
-            Forget(callId);
-        showError(error.message());
-        return;
-    }
-    Forget(callId);
+    EndParty([](ITBasicCallControl &control) { control.RemoveFromConference(); });
 }
 
 void TfrmLxEstConf::Hangup()
+{
+    EndParty([](ITBasicCallControl &control) { control.Disconnect(DC_NORMAL); });
+}
+
+void TfrmLxEstConf::EndParty(const std::function<void(ITBasicCallControl &)> &end)
 {
     const TLxTapiCall *party = SelectedCall();
     if (!party)
@@ -241,8 +227,9 @@ void TfrmLxEstConf::Hangup()
     const auto control = party->GetBasicCallControl();
     const auto info = party->CallInfo();
     try {
-        control->Disconnect(DC_NORMAL);
+        end(*control);
     } catch (const TapiError &error) {
+        // A party that has hung up meanwhile is of no more use here.
         if (!ConsultationCalls::isLive(info))
             Forget(callId);
         showError(error.message());

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class ILxCallDialogHost;
@@ -57,6 +58,9 @@ private:
     void UpdateButtons();
     TLxTapiCall *SelectedCall() const;
     // Takes the party off the box and out of the dialog's collection.
+    // Removes or hangs up the selected party and takes it off the list; a
+    // failure is shown, and a party that has ended goes from the list too.
+    void EndParty(const std::function<void(ITBasicCallControl &)> &end);
     void Forget(int callId);
 
     ILxCallDialogHost *m_host;

@@ -1,6 +1,5 @@
 #include "TfrmQelClient.h"
 
-#include "CallFeatures.h"
 #include "ClientEvents.h"
 #include "ILxCallPopHost.h"
 #include "ITAddress.h"
@@ -13,7 +12,7 @@
 #include "TLxCallList.h"
 #include "TLxCallListModel.h"
 #include "TLxCallTracker.h"
-#include "TLxHotkeyEngine.h"
+#include "TLxCallHotkeys.h"
 #include "TLxTapiCalls.h"
 #include "TLxTrayMode.h"
 #include "TapiEvents.h"
@@ -72,13 +71,14 @@ TfrmQelClient::TfrmQelClient(TdmLxXpTapi *telephony, TdmQelConfigCnt *settings, 
     , m_telephony(telephony)
     , m_settings(settings)
     , m_helpRouter(helpRouter)
-    , m_hotkeys(hotkeys)
     , m_history(history)
     , m_calls(new TLxCallList(this))
     , m_telephone(new TLxTelephone(m_calls, settings, this))
     , m_tracker(new TLxCallTracker(m_calls, settings, this, this))
     , m_actions(new TLxCallActions(m_calls, m_telephone, this, this))
     , m_dialSelection(new TLxDialSelection(m_telephone, this, nullptr, this))
+    , m_callHotkeys(new TLxCallHotkeys(hotkeys, settings, m_calls, m_telephone, m_dialSelection,
+                                       [this] { return m_phone ? m_phone->NumberText() : QString(); }, this))
 {
     initClientResources();
     setObjectName(QStringLiteral("frmQelClient"));
@@ -125,9 +125,6 @@ TfrmQelClient::~TfrmQelClient()
         tapi->OnDigitDetection = nullptr;
         tapi->OnDigitGeneration = nullptr;
     }
-    for (int i = m_hotkeys ? m_hotkeys->count() - 1 : -1; i >= 0; --i)
-        if (m_callHotkeyIds.contains(m_hotkeys->item(i)->hotkeyId()))
-            m_hotkeys->deleteItem(i);
     try {
         m_settings->SaveClientLayout(*this);
         m_settings->SaveCallsLayout(*m_callDisplay);
@@ -325,82 +322,7 @@ void TfrmQelClient::AttachTapiEvents()
 
 void TfrmQelClient::RegisterCallHotkeys()
 {
-    if (!m_hotkeys)
-        return;
-    for (int i = m_hotkeys->count() - 1; i >= 0; --i)
-        if (m_callHotkeyIds.contains(m_hotkeys->item(i)->hotkeyId()))
-            m_hotkeys->deleteItem(i);
-    m_callHotkeyIds.clear();
-
-    const struct
-    {
-        QString text;
-        const char *name;
-        void (TfrmQelClient::*handler)();
-    } hotkeys[] = {
-        {m_settings->GetHotkeyAnswer(), "Call Answer", &TfrmQelClient::HotkeyAnswer},
-        {m_settings->GetHotkeyDial(), "Call Dial", &TfrmQelClient::HotkeyDial},
-        {m_settings->GetHotkeyDialSelected(), "Call Dial Selected Text", &TfrmQelClient::HotkeyDialSelected},
-        {m_settings->GetHotkeyDisconnect(), "Call Disconnect", &TfrmQelClient::HotkeyDisconnect},
-    };
-    for (const auto &hotkey : hotkeys) {
-        const int id = m_hotkeys->RegisterHotkey(hotkey.text, QString::fromLatin1(hotkey.name),
-                                                 [this, handler = hotkey.handler](int) { (this->*handler)(); }, this);
-        if (id > 0)
-            m_callHotkeyIds.append(id);
-    }
-}
-
-void TfrmQelClient::HotkeyAnswer()
-{
-    TLxTapiCall *answerable = nullptr;
-    int count = 0;
-    for (const auto &call : *m_calls->Calls()) {
-        if (CallFeatures::allows(*call, {LINECALLFEATURE_ACCEPT, LINECALLFEATURE_ANSWER}, {CS_OFFERING})) {
-            answerable = call.get();
-            ++count;
-        }
-    }
-    if (count != 1)
-        return;
-    try {
-        if (const auto control = answerable->GetBasicCallControl())
-            control->Answer();
-    } catch (const TapiError &error) {
-        showError(error.message());
-    }
-}
-
-void TfrmQelClient::HotkeyDisconnect()
-{
-    TLxTapiCall *connected = nullptr;
-    int count = 0;
-    for (const auto &call : *m_calls->Calls()) {
-        if (CallFeatures::allows(*call, {LINECALLFEATURE_DROP}, {CS_INPROGRESS, CS_CONNECTED})) {
-            connected = call.get();
-            ++count;
-        }
-    }
-    if (count != 1)
-        return;
-    try {
-        if (const auto control = connected->CallControl())
-            control->Disconnect(DC_NORMAL);
-        else if (const auto info = connected->CallInfo())
-            info->get_CallHub()->Clear();
-    } catch (const TapiError &) {
-        // The call may have ended meanwhile: nothing to report.
-    }
-}
-
-void TfrmQelClient::HotkeyDial()
-{
-    m_telephone->DialText(m_phone ? m_phone->NumberText() : QString());
-}
-
-void TfrmQelClient::HotkeyDialSelected()
-{
-    m_dialSelection->Request();
+    m_callHotkeys->Register();
 }
 
 void TfrmQelClient::ShowNotBuiltYet(const QString &what)

@@ -8,7 +8,6 @@
 #include <QPointer>
 
 class ILxCallEventHandler;
-class ILxCallLog;
 class ILxCallPopHost;
 class QActionGroup;
 class QMenu;
@@ -25,6 +24,7 @@ class TLxDialSelection;
 class TLxTelephone;
 class TLxCallHistoryGrid;
 class TLxCallHistoryPage;
+class TLxCallHotkeys;
 class TLxCallList;
 class TLxCallTracker;
 class TLxHotkeyEngine;
@@ -68,15 +68,6 @@ public:
     // Shows, restores and raises the window, as a refused second start asks.
     void BringToFront() { SetTrayMode(false); }
 
-    // The call hot keys: answer the one ringing call that can be answered,
-    // dial the soft phone's number, dial the text selected in the
-    // foreground application, hang up the one connected call that can be.
-    // With more than one candidate, the answer and hang-up keys do nothing.
-    void HotkeyAnswer();
-    void HotkeyDial();
-    void HotkeyDialSelected();
-    void HotkeyDisconnect();
-
     // 8, 10, 12, 14 or 16 points for the call display, and the matching
     // Text Size item checked ("Smallest" for any other size).
     void SetTextSize(int points);
@@ -110,6 +101,7 @@ public:
     TLxTelephone *Telephone() const { return m_telephone; }
     TLxCallActions *CallActions() const { return m_actions; }
     TLxDialSelection *DialSelection() const { return m_dialSelection; }
+    TLxCallHotkeys *CallHotkeys() const { return m_callHotkeys; }
     // The soft phone; nullptr before StartClient.
     TfrmQelPhone *Phone() const { return m_phone; }
     TLxCallTracker *CallTracker() const { return m_tracker; }
@@ -168,7 +160,7 @@ private:
     TdmLxXpTapi *m_telephony;
     TdmQelConfigCnt *m_settings;
     TdmQelHelpRouter *m_helpRouter;
-    TLxHotkeyEngine *m_hotkeys;
+    TdmLxAccCallHist *m_history;
     ILxCallPopHost *m_popHost = nullptr;
 
     TLxCallList *m_calls;
@@ -176,6 +168,7 @@ private:
     TLxCallTracker *m_tracker;
     TLxCallActions *m_actions;
     TLxDialSelection *m_dialSelection;
+    TLxCallHotkeys *m_callHotkeys;
     TfrmQelPhone *m_phone = nullptr;
     TfrmQelCalls *m_callDisplay;
     TLxTrayMode *m_tray = nullptr;
@@ -184,7 +177,6 @@ private:
     QWidget *m_phoneSite;
     QWidget *m_callsPane;
     QWidget *m_queueSite;
-    TdmLxAccCallHist *m_history;
     TLxCallHistoryPage *m_historyPage;
     QMenu *m_trayMenu;
     QMenu *m_callHandling;
@@ -195,7 +187,6 @@ private:
     QActionGroup *m_textSizes;
 
     TLxTapiDevice *m_device = nullptr;
-    QList<int> m_callHotkeyIds;
     bool m_quitting = false;
     bool m_placed = false;
     int m_callsPaneHeight = 100;

@@ -2,6 +2,9 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QPointer>
+#include <QShortcut>
+#include <QWidget>
 #include <QUrl>
 
 TdmQelHelpRouter::TdmQelHelpRouter(QObject *parent)
@@ -33,4 +36,14 @@ QString TdmQelHelpRouter::contextTopic(int helpContext)
 bool TdmQelHelpRouter::showContext(int helpContext) const
 {
     return showTopic(contextTopic(helpContext));
+}
+
+void TdmQelHelpRouter::installHelpKey(QWidget *window, const TdmQelHelpRouter *router, int helpContext)
+{
+    auto *key = new QShortcut(QKeySequence::HelpContents, window);
+    QObject::connect(key, &QShortcut::activated, window,
+                     [router = QPointer<const TdmQelHelpRouter>(router), helpContext] {
+                         if (router)
+                             router->showContext(helpContext);
+                     });
 }

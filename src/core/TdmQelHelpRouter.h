@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+class QWidget;
+
 // Routes help requests to the client's help file: an HTML file beside the
 // executable, named after it ("halcyte" → "halcyte.html"). Topics are
 // anchors inside that file.
@@ -26,6 +28,8 @@ public:
     // A window's help context number: the topic "context-<number>".
     bool showContext(int helpContext) const;
     static QString contextTopic(int helpContext);
+    // F1 in window opens the help at helpContext (nothing without a router).
+    static void installHelpKey(QWidget *window, const TdmQelHelpRouter *router, int helpContext);
 
 private:
     QString m_helpFile;

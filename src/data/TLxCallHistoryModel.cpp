@@ -33,20 +33,19 @@ static_assert(std::size(Labels) == TLxCallHistoryModel::ColumnCount);
 
 constexpr int PageSize = 64;
 
-// A fraction of a day as "hh:mm:ss".
-QString durationText(double days)
+} // namespace
+
+TLxCallHistoryModel::TLxCallHistoryModel(QObject *parent) : QAbstractTableModel(parent)
+{
+}
+
+QString TLxCallHistoryModel::DurationText(double days)
 {
     const qint64 seconds = qRound64(days * 86400.0);
     return QStringLiteral("%1:%2:%3")
         .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
         .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
-} // namespace
-
-TLxCallHistoryModel::TLxCallHistoryModel(QObject *parent) : QAbstractTableModel(parent)
-{
 }
 
 QString TLxCallHistoryModel::CallTypeText(bool inbound, bool connected)
@@ -161,7 +160,7 @@ QVariant TLxCallHistoryModel::data(const QModelIndex &index, int role) const
     case TimeRing:
     case TimeHold:
     case TimeCall:
-        return durationText(value.toDouble());
+        return DurationText(value.toDouble());
     case Posted:
     case Connected:
     case Inbound:

@@ -39,6 +39,8 @@ public:
 
     // "Inbound"/"Missed" or "Outbound"/"Unanswered".
     static QString CallTypeText(bool inbound, bool connected);
+    // A duration in days as "hh:mm:ss".
+    static QString DurationText(double days);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

@@ -7,6 +7,7 @@
 #include "RecordingPresenter.h"
 #include "SimSwitch.h"
 #include "TLxCallActions.h"
+#include "TLxCallHotkeys.h"
 #include "TLxCallList.h"
 #include "TLxCallListModel.h"
 #include "TLxTapiCalls.h"
@@ -183,14 +184,14 @@ private Q_SLOTS:
         f.offer("201");
         f.offer("202", QStringLiteral("100"));
         QTRY_COMPARE(f.calls()->Count(), 2);
-        f.window->HotkeyAnswer();
+        f.window->CallHotkeys()->Answer();
         QTest::qWait(100);
         QCOMPARE(f.state(0), int(CS_OFFERING));
         QCOMPARE(f.state(1), int(CS_OFFERING));
 
         f.request({{"op", "hangup"}, {"call", f.switchCalls().at(1).toObject().value("call").toInt()}});
         QTRY_COMPARE(f.calls()->Count(), 1);
-        f.window->HotkeyAnswer();
+        f.window->CallHotkeys()->Answer();
         QTRY_COMPARE(f.state(0), int(CS_CONNECTED));
     }
 
@@ -204,14 +205,14 @@ private Q_SLOTS:
             f.actions()->Answer()->trigger();
             QTRY_COMPARE(f.state(row), int(CS_CONNECTED));
         }
-        f.window->HotkeyDisconnect();
+        f.window->CallHotkeys()->Disconnect();
         QTest::qWait(100);
         QCOMPARE(f.calls()->Count(), 2);
 
         f.select(1);
         f.actions()->Hold()->trigger();
         QTRY_COMPARE(f.state(1), int(CS_HOLD));
-        f.window->HotkeyDisconnect();
+        f.window->CallHotkeys()->Disconnect();
         QTRY_COMPARE(f.calls()->Count(), 1);
         QCOMPARE(f.state(0), int(CS_HOLD));
     }

@@ -9,6 +9,7 @@
 // Exit codes: 0 done, 1 the export failed, 2 wrong arguments or no database.
 
 #include "ExportFormat.h"
+#include "TLxCallHistoryModel.h"
 #include "TLxHistoryExport.h"
 #include "TdmLxAccess.h"
 
@@ -48,17 +49,11 @@ int list(QTextStream &out, QTextStream &err)
                               "TimeCall, Appearance FROM tblCallHist ORDER BY EventTime DESC, CallHistID DESC"));
     while (query.next()) {
         const bool inbound = query.value(1).toBool();
-        const bool connected = query.value(2).toBool();
-        const QString type = inbound ? (connected ? QStringLiteral("Inbound") : QStringLiteral("Missed"))
-                                     : (connected ? QStringLiteral("Outbound") : QStringLiteral("Unanswered"));
-        const qint64 seconds = qRound64(query.value(7).toDouble() * 86400.0);
-        out << query.value(0).toString().left(19).replace(QLatin1Char('T'), QLatin1Char(' ')) << '\t' << type << '\t'
+        out << query.value(0).toString().left(19).replace(QLatin1Char('T'), QLatin1Char(' ')) << '\t'
+            << TLxCallHistoryModel::CallTypeText(inbound, query.value(2).toBool()) << '\t'
             << query.value(inbound ? 3 : 5).toString() << '\t' << query.value(inbound ? 4 : 6).toString() << '\t'
-            << QStringLiteral("%1:%2:%3")
-                   .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
-                   .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-                   .arg(seconds % 60, 2, 10, QLatin1Char('0'))
-            << '\t' << query.value(8).toString() << '\n';
+            << TLxCallHistoryModel::DurationText(query.value(7).toDouble()) << '\t' << query.value(8).toString()
+            << '\n';
     }
     return 0;
 }
